@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+// The one place that hands out the active implementation of each platform service.
+//
+// A service interface T declares `static std::unique_ptr<T> createDefault();`, defined by its
+// Linux implementation. The first `service<T>()` makes that default; tests put a fake in first
+// with `installService<T>(...)`. Instances live for the run on purpose: services may own
+// D-Bus connections or X resources that must not be torn down after QApplication is gone.
+namespace platform {
+
+namespace detail {
+template <class T>
+struct ServiceSlot {
+    static inline T* instance = nullptr;
+    static inline std::mutex mutex;
+};
+}  // namespace detail
+
+template <class T>
+T& service()
+{
+    auto& slot = detail::ServiceSlot<T>::instance;
+    if (T* current = slot)
+        return *current;
+    std::lock_guard lock(detail::ServiceSlot<T>::mutex);
+    if (!slot)
+        slot = T::createDefault().release();
+    return *slot;
+}
+
+// Replaces the active implementation (tests). The previous one is deleted.
+template <class T>
+void installService(std::unique_ptr<T> impl)
+{
+    std::lock_guard lock(detail::ServiceSlot<T>::mutex);
+    delete detail::ServiceSlot<T>::instance;
+    detail::ServiceSlot<T>::instance = impl.release();
+}
+
+// Drops the active implementation so that the next use makes the default again.
+template <class T>
+void resetService()
+{
+    installService<T>(nullptr);
+}
+
+}  // namespace platform
