@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/ProcessRunner.h"
+
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <functional>
+
+namespace platform {
+
+// Records every run and answers with scripted output. Thread-safe.
+class FakeProcessRunner final : public ProcessRunner {
+public:
+    struct Call {
+        QString executable;
+        QStringList arguments;
+    };
+
+    Result run(const QString& executable, const QStringList& arguments) override
+    {
+        std::function<Result(const Call&)> reply;
+        {
+            QMutexLocker lock(&mutex_);
+            calls_.append({executable, arguments});
+            reply = reply_;
+        }
+        if (reply)
+            return reply({executable, arguments});
+        return {true, {}, {}};
+    }
+
+    // The answer to every later run.
+    void setReply(std::function<Result(const Call&)> reply)
+    {
+        QMutexLocker lock(&mutex_);
+        reply_ = std::move(reply);
+    }
+    void setOutput(const QByteArray& output)
+    {
+        setReply([output](const Call&) { return Result{true, output, {}}; });
+    }
+
+    QList<Call> calls() const
+    {
+        QMutexLocker lock(&mutex_);
+        return calls_;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&mutex_);
+        calls_.clear();
+    }
+
+private:
+    mutable QMutex mutex_;
+    QList<Call> calls_;
+    std::function<Result(const Call&)> reply_;
+};
+
+}  // namespace platform
