@@ -1,0 +1,89 @@
+#include "model/DeckOptions.h"
+
+#include <iterator>
+
+namespace {
+
+// Raw values in declared order; an enumeration's cases are numbered from 0 in that order.
+template <class E, std::size_t N>
+struct Names {
+    const char* const (&raw)[N];
+
+    const QList<E>& all() const
+    {
+        static const QList<E> cases = [] {
+            QList<E> list;
+            for (std::size_t i = 0; i < N; ++i)
+                list.append(static_cast<E>(i));
+            return list;
+        }();
+        return cases;
+    }
+
+    QString rawValue(E value) const { return QString::fromLatin1(raw[static_cast<std::size_t>(value)]); }
+
+    std::optional<E> fromRawValue(const QString& text) const
+    {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (text == QLatin1String(raw[i]))
+                return static_cast<E>(i);
+        }
+        return std::nullopt;
+    }
+};
+
+constexpr const char* kDeckStyles[] = {"grid", "list", "rail", "fan", "orbit", "fullScreen"};
+constexpr const char* kRailEdges[] = {"left", "right", "top", "bottom"};
+constexpr const char* kFanCorners[] = {"bottomLeft", "bottomRight", "topLeft", "topRight"};
+constexpr const char* kOrbitSizes[] = {"small", "medium", "large"};
+constexpr const char* kTileSizes[] = {"regular", "large"};
+constexpr const char* kPageTransitions[] = {"ripple", "depth", "crossfade"};
+constexpr const char* kChipStyles[] = {"light", "dark", "tinted", "clear"};
+
+constexpr Names<DeckStyle, std::size(kDeckStyles)> deckStyles{kDeckStyles};
+constexpr Names<RailEdge, std::size(kRailEdges)> railEdges{kRailEdges};
+constexpr Names<FanCorner, std::size(kFanCorners)> fanCorners{kFanCorners};
+constexpr Names<OrbitSize, std::size(kOrbitSizes)> orbitSizes{kOrbitSizes};
+constexpr Names<TileSizeOption, std::size(kTileSizes)> tileSizes{kTileSizes};
+constexpr Names<PageTransitionOption, std::size(kPageTransitions)> pageTransitions{kPageTransitions};
+constexpr Names<ChipStyleOption, std::size(kChipStyles)> chipStyles{kChipStyles};
+
+}  // namespace
+
+#define PALLAVORO_OPTION_NAMES(Space, Type, table)                                                 \
+    namespace Space {                                                                              \
+    const QList<Type>& allCases() { return table.all(); }                                          \
+    QString rawValue(Type value) { return table.rawValue(value); }                                 \
+    std::optional<Type> fromRawValue(const QString& raw) { return table.fromRawValue(raw); }       \
+    }
+
+PALLAVORO_OPTION_NAMES(DeckStyles, DeckStyle, deckStyles)
+PALLAVORO_OPTION_NAMES(RailEdges, RailEdge, railEdges)
+PALLAVORO_OPTION_NAMES(FanCorners, FanCorner, fanCorners)
+PALLAVORO_OPTION_NAMES(OrbitSizes, OrbitSize, orbitSizes)
+PALLAVORO_OPTION_NAMES(TileSizeOptions, TileSizeOption, tileSizes)
+PALLAVORO_OPTION_NAMES(PageTransitionOptions, PageTransitionOption, pageTransitions)
+PALLAVORO_OPTION_NAMES(ChipStyleOptions, ChipStyleOption, chipStyles)
+
+#undef PALLAVORO_OPTION_NAMES
+
+namespace DeckStyles {
+bool usesDeckWindow(DeckStyle style)
+{
+    return style == DeckStyle::grid || style == DeckStyle::list;
+}
+}  // namespace DeckStyles
+
+namespace RailEdges {
+bool isVertical(RailEdge edge)
+{
+    return edge == RailEdge::left || edge == RailEdge::right;
+}
+}  // namespace RailEdges
+
+namespace FanCorners {
+bool isBottom(FanCorner corner)
+{
+    return corner == FanCorner::bottomLeft || corner == FanCorner::bottomRight;
+}
+}  // namespace FanCorners
