@@ -40,6 +40,14 @@ constexpr const char* kTileSizes[] = {"regular", "large"};
 constexpr const char* kPageTransitions[] = {"ripple", "depth", "crossfade"};
 constexpr const char* kChipStyles[] = {"light", "dark", "tinted", "clear"};
 
+static_assert(std::size(kDeckStyles) == std::size_t(DeckStyle::fullScreen) + 1);
+static_assert(std::size(kRailEdges) == std::size_t(RailEdge::bottom) + 1);
+static_assert(std::size(kFanCorners) == std::size_t(FanCorner::topRight) + 1);
+static_assert(std::size(kOrbitSizes) == std::size_t(OrbitSize::large) + 1);
+static_assert(std::size(kTileSizes) == std::size_t(TileSizeOption::large) + 1);
+static_assert(std::size(kPageTransitions) == std::size_t(PageTransitionOption::crossfade) + 1);
+static_assert(std::size(kChipStyles) == std::size_t(ChipStyleOption::clear) + 1);
+
 constexpr Names<DeckStyle, std::size(kDeckStyles)> deckStyles{kDeckStyles};
 constexpr Names<RailEdge, std::size(kRailEdges)> railEdges{kRailEdges};
 constexpr Names<FanCorner, std::size(kFanCorners)> fanCorners{kFanCorners};

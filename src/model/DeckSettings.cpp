@@ -49,21 +49,18 @@ double number(const QVariant& v, double fallback)
 // Only a whole number that fits; a fraction, a text of digits or a Boolean is no count.
 std::optional<int> integer(const QVariant& v)
 {
-    if (isIntegerType(v)) {
-        bool ok = false;
-        const qlonglong n = v.toLongLong(&ok);
-        if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<int>::max()))
-            return std::nullopt;
-        if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            return std::nullopt;
-        return int(n);
-    }
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        const double d = v.toDouble();
-        if (std::floor(d) == d && d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max())
-            return int(d);
-    }
-    return std::nullopt;
+    double d = 0.0;
+    if (v.typeId() == QMetaType::ULongLong)
+        d = double(v.toULongLong());
+    else if (isIntegerType(v))
+        d = double(v.toLongLong());
+    else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        d = v.toDouble();
+    else
+        return std::nullopt;
+    if (std::floor(d) != d || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(d);
 }
 
 // A grid needs at least one column and one row; anything less has no tile side.

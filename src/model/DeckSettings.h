@@ -77,11 +77,13 @@ public:
     bool chameleonGlass() const { return chameleonGlass_; }
     QString worldClockTimeZone() const { return worldClockTimeZone_; }
     QString worldClockLabel() const { return worldClockLabel_; }
+    // Seconds since 1970 of the countdown target; 0 when none is set.
     double countdownDate() const { return countdownDate_; }
     QString countdownLabel() const { return countdownLabel_; }
     DeckStyle deckStyle() const { return deckStyle_; }
     RailEdge railEdge() const { return railEdge_; }
     bool railAutoHide() const { return railAutoHide_; }
+    // Display identity of the rail's screen; absent: the default screen.
     std::optional<QString> railDisplay() const { return railDisplay_; }
     FanCorner fanCorner() const { return fanCorner_; }
     std::optional<QString> fanDisplay() const { return fanDisplay_; }
@@ -89,9 +91,12 @@ public:
     bool showUnreadBadges() const { return showUnreadBadges_; }
     std::optional<KeyCombo> orbitShortcut() const { return orbitShortcut_; }
     std::optional<KeyCombo> fullScreenShortcut() const { return fullScreenShortcut_; }
+    // Mouse button numbers; 0 for none.
     int orbitMouseButton() const { return orbitMouseButton_; }
     int summonMouseButton() const { return summonMouseButton_; }
 
+    // Each writes its key at once (an absent value removes it) and then notifies, also
+    // when the value is the one already held.
     void setBackgroundOpacity(double value);
     void setIsPinned(bool value);
     void setGridColumns(int value);
