@@ -1,0 +1,249 @@
+// The tiles file in both formats, the order in which a file is read, and the layout fingerprint.
+#include "model/DeckFormat.h"
+#include "model/TileJson.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+
+Q_DECLARE_METATYPE(PageNames)
+
+namespace {
+
+Tile app(const QString& path) { return Tile(QString(), TileIcon::automatic(), TileAction::launchApp(path)); }
+
+Tile folderOf(const QList<Tile>& tiles)
+{
+    return Tile(QStringLiteral("Tools"), TileIcon::builder("#336699", "wrench"), TileAction::folder(tiles));
+}
+
+QByteArray tileBytes(const Tile& tile)
+{
+    return QJsonDocument(TileJson::encode(tile)).toJson(QJsonDocument::Compact);
+}
+
+QString times(const QString& piece, int count)
+{
+    QString s;
+    for (int i = 0; i < count; ++i)
+        s += piece;
+    return s;
+}
+
+const QString kThumb = QStringLiteral("\U0001F44D\U0001F3FD");
+
+}  // namespace
+
+class DeckFormatTest : public QObject {
+    Q_OBJECT
+
+    const Tile a_ = app(QStringLiteral("/usr/bin/a"));
+    const Tile b_ = Tile(QStringLiteral("B"), TileIcon::symbol("star", "#FFFFFF"), TileAction::snippet("b"));
+    const Tile empty_;
+
+private slots:
+    void readsEachForm_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("pageCount");
+        QTest::addColumn<PageNames>("names");
+        QTest::addColumn<bool>("wasFlat");
+
+        const QByteArray a = tileBytes(a_);
+        const QByteArray b = tileBytes(b_);
+        QTest::newRow("empty array: no pages") << QByteArray("[]") << 0 << PageNames{} << false;
+        QTest::newRow("one empty page") << QByteArray("[[]]") << 1 << PageNames{std::nullopt} << false;
+        QTest::newRow("format 1") << "[[" + a + "],[" + b + "," + a + "]]" << 2
+                                  << PageNames{std::nullopt, std::nullopt} << false;
+        QTest::newRow("flat page") << "[" + a + "," + b + "]" << 1 << PageNames{std::nullopt} << true;
+        QTest::newRow("format 2 names normalised")
+            << QStringLiteral(R"({"format":2,"pages":[{"name":"  Work  ","tiles":[]},{"tiles":[]},)"
+                              R"({"name":null,"tiles":[]},{"name":" \n\t ","tiles":[]},{"name":"%1","tiles":[]}]})")
+                   .arg(times("n", 50))
+                   .toUtf8()
+            << 5 << PageNames{QStringLiteral("Work"), std::nullopt, std::nullopt, std::nullopt, times("n", 40)} << false;
+        QTest::newRow("format 2 with unknown keys")
+            << R"({"format":2,"extra":1,"pages":[{"tiles":[)" + a + R"(],"colour":"red"}]})" << 1
+            << PageNames{std::nullopt} << false;
+    }
+
+    void readsEachForm()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, pageCount);
+        QFETCH(PageNames, names);
+        QFETCH(bool, wasFlat);
+        const auto contents = DeckFormat::readTilesFile(bytes);
+        QVERIFY(contents);
+        QCOMPARE(contents->pages.size(), pageCount);
+        QCOMPARE(contents->names, names);
+        QCOMPARE(contents->wasFlat, wasFlat);
+    }
+
+    void refusesWhatIsNoTilesFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray a = tileBytes(a_);
+        const QByteArray bad = R"({"id":"x","label":"","icon":{"auto":{}}})";
+        QTest::newRow("no bytes") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("tiles");
+        QTest::newRow("truncated") << "[[" + a;
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("format 3") << QByteArray(R"({"format":3,"pages":[]})");
+        QTest::newRow("format 1 as object") << QByteArray(R"({"format":1,"pages":[]})");
+        QTest::newRow("format as text") << QByteArray(R"({"format":"2","pages":[]})");
+        QTest::newRow("format 2 without pages") << QByteArray(R"({"format":2})");
+        QTest::newRow("format 2 page without tiles") << QByteArray(R"({"format":2,"pages":[{"name":"P"}]})");
+        QTest::newRow("format 2 name not text") << QByteArray(R"({"format":2,"pages":[{"name":1,"tiles":[]}]})");
+        QTest::newRow("one bad tile in format 1") << "[[" + a + "],[" + a + "," + bad + "]]";
+        QTest::newRow("one bad tile in a flat page") << "[" + a + "," + bad + "]";
+        QTest::newRow("one bad tile in format 2") << R"({"format":2,"pages":[{"tiles":[)" + bad + "]}]}";
+        QTest::newRow("pages and tiles mixed") << "[[]," + a + "]";
+        QTest::newRow("array of numbers") << QByteArray("[1,2]");
+    }
+
+    void refusesWhatIsNoTilesFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!DeckFormat::readTilesFile(bytes).has_value());
+    }
+
+    void roundTripsInBothFormats()
+    {
+        const Pages pages{{a_, b_, empty_}, {folderOf({app("/x"), Tile()}), Tile()}, {}};
+        const PageNames names{QStringLiteral(" Home "), std::nullopt, times(kThumb, 45)};
+        const QByteArray v2 = DeckFormat::tilesFileData(pages, names);
+        QVERIFY(QJsonDocument::fromJson(v2).isObject());
+        auto back = DeckFormat::readTilesFile(v2);
+        QVERIFY(back);
+        QCOMPARE(back->pages, pages);
+        QCOMPARE(back->names, (PageNames{QStringLiteral("Home"), std::nullopt, times(kThumb, 40)}));
+        QVERIFY(!back->wasFlat);
+
+        const Pages flat{{a_, b_}, {empty_}};
+        const QByteArray v1 = DeckFormat::tilesFileData(flat, {});
+        QVERIFY(QJsonDocument::fromJson(v1).isArray());
+        back = DeckFormat::readTilesFile(v1);
+        QVERIFY(back);
+        QCOMPARE(back->pages, flat);
+        QCOMPARE(back->names, (PageNames{std::nullopt, std::nullopt}));
+        QVERIFY(!back->wasFlat);
+    }
+
+    void writtenFormatFollowsTheDeck()
+    {
+        Pages pages{{a_, empty_}, {b_}};
+        PageNames names{std::nullopt, std::nullopt};
+        const auto formatOfWrite = [&] {
+            return QJsonDocument::fromJson(DeckFormat::tilesFileData(pages, names)).isObject() ? 2 : 1;
+        };
+        QCOMPARE(DeckFormat::requiredFormat(pages, names), 1);
+        QCOMPARE(formatOfWrite(), 1);
+
+        names[1] = QStringLiteral("   ");  // blanks count before normalising
+        QCOMPARE(DeckFormat::requiredFormat(pages, names), 2);
+        QCOMPARE(formatOfWrite(), 2);
+        names[1].reset();
+        QCOMPARE(formatOfWrite(), 1);
+
+        pages[1][0] = folderOf({b_});
+        QCOMPARE(DeckFormat::requiredFormat(pages, names), 2);
+        QCOMPARE(formatOfWrite(), 2);
+        pages[1][0] = b_;
+        QCOMPARE(formatOfWrite(), 1);
+
+        // A name beyond the last page asks for format 2 but gives no page a name.
+        names.append(QStringLiteral("Ghost"));
+        QCOMPARE(DeckFormat::requiredFormat(pages, names), 2);
+        const QJsonObject file = QJsonDocument::fromJson(DeckFormat::tilesFileData(pages, names)).object();
+        QCOMPARE(file.value("format"), QJsonValue(2));
+        const QJsonArray written = file.value("pages").toArray();
+        QCOMPARE(written.size(), 2);
+        for (const QJsonValue& page : written)
+            QCOMPARE(page.toObject().keys(), QStringList{"tiles"});
+    }
+
+    void fileIsPrettyPrintedWithSortedKeys()
+    {
+        const QByteArray bytes = DeckFormat::tilesFileData({{b_}}, {QStringLiteral("P")});
+        QVERIFY(bytes.contains("\n    "));
+        const QList<QByteArray> order{"\"format\"", "\"pages\"", "\"name\"", "\"tiles\"", "\"action\"", "\"icon\"",
+                                      "\"id\"", "\"label\""};
+        qsizetype last = -1;
+        for (const QByteArray& key : order) {
+            const qsizetype at = bytes.indexOf(key);
+            QVERIFY2(at > last, key.constData());
+            last = at;
+        }
+        QVERIFY(bytes.contains(TileJson::uuidString(b_.id).toLatin1()));
+    }
+
+    void normalizedNames_data()
+    {
+        QTest::addColumn<PageNames>("names");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<PageNames>("expected");
+        const auto s = [](const QString& t) { return std::optional<QString>(t); };
+        QTest::newRow("count 0") << PageNames{s("A")} << 0 << PageNames{};
+        QTest::newRow("padded") << PageNames{s("A")} << 3 << PageNames{s("A"), std::nullopt, std::nullopt};
+        QTest::newRow("dropped beyond count") << PageNames{std::nullopt, s("B"), s("C")} << 2
+                                              << PageNames{std::nullopt, s("B")};
+        QTest::newRow("trimmed, newlines too") << PageNames{s("\n\t Work \u2028")} << 1 << PageNames{s("Work")};
+        QTest::newRow("blanks absent") << PageNames{s(" \t\n"), s("")} << 2 << PageNames{std::nullopt, std::nullopt};
+        QTest::newRow("40 kept") << PageNames{s(times("x", 40))} << 1 << PageNames{s(times("x", 40))};
+        QTest::newRow("cut at 40") << PageNames{s(times("x", 41))} << 1 << PageNames{s(times("x", 40))};
+        QTest::newRow("cut counts clusters") << PageNames{s(times(kThumb, 41))} << 1 << PageNames{s(times(kThumb, 40))};
+        QTest::newRow("cut keeps a space") << PageNames{s(times("x", 39) + " yz")} << 1
+                                           << PageNames{s(times("x", 39) + " ")};
+    }
+
+    void normalizedNames()
+    {
+        QFETCH(PageNames, names);
+        QFETCH(int, count);
+        QFETCH(PageNames, expected);
+        QCOMPARE(DeckFormat::normalizedNames(names, count), expected);
+    }
+
+    void fingerprintHasAStableByteForm()
+    {
+        // Pins the compact, sorted record: the "names" key only when a name is present.
+        QCOMPARE(DeckFormat::fingerprint({}, 4, 3, {}),
+                 QStringLiteral("40d70e1f0de88a875ea92cbe20071dc987d54318f4bbedabf8b9036df72bd711"));
+        QCOMPARE(DeckFormat::fingerprint({{}, {}}, 4, 3, {std::nullopt, QStringLiteral(" Work ")}),
+                 QStringLiteral("f5576b5b9c3872b16cc7c6b766199fad8649c39863dd657c8a076cfde3369c81"));
+    }
+
+    void fingerprintChangesWithTheLayoutOnly()
+    {
+        const Pages pages{{a_, b_}, {empty_}};
+        const PageNames names{QStringLiteral("Home"), std::nullopt};
+        const QString base = DeckFormat::fingerprint(pages, 3, 3, names);
+        QCOMPARE(base.size(), 64);
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(base).hasMatch());
+        QCOMPARE(DeckFormat::fingerprint(Pages(pages), 3, 3, PageNames(names)), base);
+        QCOMPARE(DeckFormat::fingerprint(pages, 3, 3, {QStringLiteral("  Home\n"), std::nullopt}), base);
+
+        QVERIFY(DeckFormat::fingerprint(pages, 4, 3, names) != base);
+        QVERIFY(DeckFormat::fingerprint(pages, 3, 4, names) != base);
+        QVERIFY(DeckFormat::fingerprint({pages[1], pages[0]}, 3, 3, names) != base);
+        QVERIFY(DeckFormat::fingerprint(pages, 3, 3, {QStringLiteral("Away"), std::nullopt}) != base);
+        QVERIFY(DeckFormat::fingerprint(pages, 3, 3, {}) != base);
+        Pages relabelled = pages;
+        relabelled[0][1].label = QStringLiteral("C");
+        QVERIFY(DeckFormat::fingerprint(relabelled, 3, 3, names) != base);
+        Pages newId = pages;
+        newId[1][0].id = QUuid::createUuid();
+        QVERIFY(DeckFormat::fingerprint(newId, 3, 3, names) != base);
+
+        QCOMPARE(DeckFormat::fingerprint(pages, 3, 3, {std::nullopt, std::nullopt}),
+                 DeckFormat::fingerprint(pages, 3, 3, {}));
+        QCOMPARE(DeckFormat::fingerprint(pages, 3, 3, {QStringLiteral("   ")}),
+                 DeckFormat::fingerprint(pages, 3, 3, {}));
+    }
+};
+
+QTEST_GUILESS_MAIN(DeckFormatTest)
+#include "tst_deckformat.moc"
