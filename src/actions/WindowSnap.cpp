@@ -1,8 +1,36 @@
 #include "actions/WindowSnap.h"
 
+#include "model/Log.h"
+#include "platform/Applications.h"
+#include "platform/Services.h"
+#include "platform/WindowSystem.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <cmath>
 
 namespace WindowSnap {
+namespace {
+
+// Main thread only.
+std::optional<platform::RunningApplication> lastOther;
+bool tracking = false;
+
+void log(const QString& message)
+{
+    logLine(QStringLiteral("Pallavoro snap: "), message);
+}
+
+void noteFrontmost()
+{
+    const auto front = platform::service<platform::Applications>().frontmostApplication();
+    if (front && front->pid != QCoreApplication::applicationPid())
+        lastOther = front;
+}
+
+}  // namespace
 
 QRectF frame(Position position, const QRectF& r)
 {
@@ -57,8 +85,65 @@ QRectF flipped(const QRectF& rect, qreal top)
     return {rect.x(), top - rect.y() - rect.height(), rect.width(), rect.height()};
 }
 
-void startTrackingFrontmost() {}
+void startTrackingFrontmost()
+{
+    if (tracking)
+        return;
+    tracking = true;
+    noteFrontmost();
+    QObject::connect(&platform::service<platform::WindowSystem>(),
+                     &platform::WindowSystem::activeWindowChanged, QCoreApplication::instance(),
+                     [] { noteFrontmost(); });
+}
 
-void snap(Position) {}
+void snap(Position position)
+{
+    auto& windowSystem = platform::service<platform::WindowSystem>();
+    if (!windowSystem.isAccessTrusted()) {
+        log(QStringLiteral("no Accessibility access, prompting"));
+        windowSystem.requestAccess();
+        return;
+    }
+
+    auto target = platform::service<platform::Applications>().frontmostApplication();
+    if (!target || target->pid == QCoreApplication::applicationPid())
+        target = lastOther;
+    if (!target) {
+        log(QStringLiteral("no target app (frontmost is Pallavoro and nothing tracked yet)"));
+        return;
+    }
+
+    const auto window = windowSystem.focusedWindow(target->pid);
+    if (!window) {
+        const QString name = target->name.isEmpty() ? QStringLiteral("?") : target->name;
+        log(QStringLiteral("no focused window for %1 (AXError 0)").arg(name));
+        return;
+    }
+
+    // Screens and windows come in Qt's top-left coordinates; the frames are worked out in snap
+    // space, whose origin is the bottom-left of the first screen.
+    const QList<QScreen*> screens = qGuiApp ? QGuiApplication::screens() : QList<QScreen*>();
+    const qreal top = screens.isEmpty() ? 0 : QRectF(screens.first()->geometry()).y()
+                                                  + screens.first()->geometry().height();
+    QList<QRectF> screenFrames;
+    std::optional<qsizetype> mainScreen;
+    for (const QScreen* screen : screens) {
+        if (screen == QGuiApplication::primaryScreen())
+            mainScreen = screenFrames.size();
+        screenFrames.append(flipped(QRectF(screen->geometry()), top));
+    }
+    const auto current = windowSystem.frameGeometry(window->id);
+    const auto screenIndex =
+        current ? screenContaining(flipped(QRectF(*current), top), screenFrames, mainScreen)
+                : std::nullopt;
+    if (!screenIndex) {
+        log(QStringLiteral("couldn't read the window's frame"));
+        return;
+    }
+
+    const QRectF visible = flipped(QRectF(screens.at(*screenIndex)->availableGeometry()), top);
+    const QRectF targetFrame = frame(position, visible);
+    windowSystem.setFrameGeometry(window->id, flipped(targetFrame, top).toRect());
+}
 
 }  // namespace WindowSnap

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace platform {
@@ -13,8 +14,17 @@ struct DesktopEntry {
     QString icon;            // Icon
     QString startupWMClass;  // StartupWMClass
     QString type;            // Type
+    QString path;            // Path: the working folder
     bool noDisplay = false;  // NoDisplay
     bool hidden = false;     // Hidden
+
+    // Exec split into the program and its arguments by the desktop entry quoting rules
+    // (double quotes, inside which \" \` \$ \\ are escapes; shell-like single quotes and
+    // backslashes outside them are accepted too), with the field codes expanded for a launch
+    // without files: %f %F %u %U vanish, %i gives "--icon" and Icon (nothing without an icon),
+    // %c the Name, %k `entryPath`, %% a percent sign; the deprecated %d %D %n %N %v %m vanish.
+    // Nothing when Exec is empty, a quote is not closed or a field code is unknown.
+    std::optional<QStringList> commandLine(const QString& entryPath) const;
 
     // Reads a desktop entry file; nothing when it cannot be read or has no [Desktop Entry] group.
     static std::optional<DesktopEntry> read(const QString& path);

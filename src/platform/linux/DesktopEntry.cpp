@@ -31,7 +31,102 @@ QString unescapeValue(const QString& raw)
     return out;
 }
 
+// Splits an Exec value into words; nothing when a quote is left open.
+std::optional<QStringList> splitWords(const QString& text)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (inWord)
+                words.append(word);
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == QLatin1Char('"')) {
+            bool closed = false;
+            for (++i; i < text.size(); ++i) {
+                const QChar q = text.at(i);
+                if (q == QLatin1Char('"')) {
+                    closed = true;
+                    break;
+                }
+                if (q == QLatin1Char('\\') && i + 1 < text.size()
+                    && QStringView(u"\"`$\\").contains(text.at(i + 1)))
+                    word.append(text.at(++i));
+                else
+                    word.append(q);
+            }
+            if (!closed)
+                return std::nullopt;
+        } else if (c == QLatin1Char('\'')) {
+            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
+            if (end < 0)
+                return std::nullopt;
+            word.append(text.mid(i + 1, end - i - 1));
+            i = end;
+        } else if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            word.append(text.at(++i));
+        } else {
+            word.append(c);
+        }
+    }
+    if (inWord)
+        words.append(word);
+    return words;
+}
+
 }  // namespace
+
+std::optional<QStringList> DesktopEntry::commandLine(const QString& entryPath) const
+{
+    const std::optional<QStringList> words = splitWords(exec);
+    if (!words || words->isEmpty())
+        return std::nullopt;
+    QStringList arguments;
+    for (const QString& word : *words) {
+        if (word == QLatin1String("%i")) {
+            if (!icon.isEmpty())
+                arguments << QStringLiteral("--icon") << icon;
+            continue;
+        }
+        QString expanded;
+        bool onlyCodes = !word.isEmpty();
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (word.at(i) != QLatin1Char('%')) {
+                expanded.append(word.at(i));
+                onlyCodes = false;
+                continue;
+            }
+            if (++i >= word.size())
+                return std::nullopt;
+            switch (word.at(i).unicode()) {
+            case '%':
+                expanded.append(QLatin1Char('%'));
+                onlyCodes = false;
+                break;
+            case 'c': expanded.append(name); break;
+            case 'k': expanded.append(entryPath); break;
+            // No files are handed over; the deprecated codes are dropped.
+            case 'f': case 'F': case 'u': case 'U':
+            case 'd': case 'D': case 'n': case 'N': case 'v': case 'm':
+                break;
+            default:
+                return std::nullopt;
+            }
+        }
+        if (expanded.isEmpty() && onlyCodes)
+            continue;
+        arguments.append(expanded);
+    }
+    if (arguments.isEmpty() || arguments.first().isEmpty())
+        return std::nullopt;
+    return arguments;
+}
 
 std::optional<DesktopEntry> DesktopEntry::parse(const QString& text)
 {
@@ -65,6 +160,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& text)
             entry.icon = unescapeValue(value);
         else if (key == QLatin1String("StartupWMClass"))
             entry.startupWMClass = unescapeValue(value);
+        else if (key == QLatin1String("Path"))
+            entry.path = unescapeValue(value);
         else if (key == QLatin1String("Type"))
             entry.type = unescapeValue(value);
         else if (key == QLatin1String("NoDisplay"))
