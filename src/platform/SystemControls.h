@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+namespace platform {
+
+// Volume, mute, appearance, screen lock and sleep. Every call blocks until the system has been
+// told (call off the main thread) and fails silently; the caller never learns the outcome.
+class SystemControls {
+public:
+    virtual ~SystemControls() = default;
+    // The output volume raised or lowered by 10 on a 0...100 scale, clamped to the scale.
+    virtual void outputVolumeUp() = 0;
+    virtual void outputVolumeDown() = 0;
+    virtual void toggleOutputMute() = 0;
+    virtual void toggleDarkMode() = 0;
+    virtual void lockScreen() = 0;
+    virtual void sleep() = 0;
+
+    static std::unique_ptr<SystemControls> createDefault();
+};
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/SystemControls.h"
+
+#include <QMutex>
+#include <QStringList>
+
+namespace platform {
+
+// Records each call as a word ("volumeUp", "volumeDown", "mute", "darkMode", "lock",
+// "sleep"). Thread-safe.
+class FakeSystemControls final : public SystemControls {
+public:
+    void outputVolumeUp() override { record(QStringLiteral("volumeUp")); }
+    void outputVolumeDown() override { record(QStringLiteral("volumeDown")); }
+    void toggleOutputMute() override { record(QStringLiteral("mute")); }
+    void toggleDarkMode() override { record(QStringLiteral("darkMode")); }
+    void lockScreen() override { record(QStringLiteral("lock")); }
+    void sleep() override { record(QStringLiteral("sleep")); }
+
+    QStringList calls() const
+    {
+        QMutexLocker lock(&mutex_);
+        return calls_;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&mutex_);
+        calls_.clear();
+    }
+
+private:
+    void record(const QString& call)
+    {
+        QMutexLocker lock(&mutex_);
+        calls_.append(call);
+    }
+
+    mutable QMutex mutex_;
+    QStringList calls_;
+};
+
+}  // namespace platform
