@@ -22,10 +22,12 @@ const QString login1 = QStringLiteral("org.freedesktop.login1");
 const QString login1Path = QStringLiteral("/org/freedesktop/login1");
 const QString login1Manager = QStringLiteral("org.freedesktop.login1.Manager");
 
-QString run(const QString& program, const QStringList& arguments)
+QString run(const QString& program, const QStringList& arguments, bool logFailure = true)
 {
     const auto result = service<ProcessRunner>().run(program, arguments);
     if (!result.started) {
+        if (!logFailure)
+            return {};
         logLine(QStringLiteral("failed to run ") + program + QStringLiteral(": ") + result.errorDescription);
         return {};
     }
@@ -107,7 +109,8 @@ private:
     static std::optional<QString> readColorScheme()
     {
         // gsettings prints the value as a quoted string: 'prefer-dark'.
-        const QString out = run(gsettings, {QStringLiteral("get"), interfaceSchema, colorScheme}).trimmed();
+        // A missing gsettings is reported by the caller as the toggle not being available.
+        const QString out = run(gsettings, {QStringLiteral("get"), interfaceSchema, colorScheme}, false).trimmed();
         if (out.size() < 2 || !out.startsWith(QLatin1Char('\'')) || !out.endsWith(QLatin1Char('\'')))
             return std::nullopt;
         return out.mid(1, out.size() - 2);
