@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "platform/fake/FakeProcessRunner.h"
 #include "platform/fake/FakeSystemControls.h"
+#include "platform/fake/FakeWindowSystem.h"
 
 #include <QMutex>
 #include <QTest>
@@ -65,6 +66,7 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
         platform::resetService<platform::SystemControls>();
         platform::resetService<platform::ProcessRunner>();
+        platform::resetService<platform::WindowSystem>();
     }
 
     void eachCaseReachesItsControl_data()
@@ -77,7 +79,8 @@ private slots:
         QTest::newRow("darkModeToggle") << SystemAction::darkModeToggle << QStringList{"darkMode"};
         QTest::newRow("lockScreen") << SystemAction::lockScreen << QStringList{"lock"};
         QTest::newRow("sleep") << SystemAction::sleep << QStringList{"sleep"};
-        // The snaps move windows themselves and leave the controls alone.
+        // The snaps go to window snapping (which, without access, asks for it) and leave the
+        // controls alone.
         QTest::newRow("snapLeft") << SystemAction::snapLeft << QStringList{};
         QTest::newRow("snapRight") << SystemAction::snapRight << QStringList{};
         QTest::newRow("snapFull") << SystemAction::snapFull << QStringList{};
@@ -90,9 +93,14 @@ private slots:
         auto fake = std::make_unique<platform::FakeSystemControls>();
         auto* controls = fake.get();
         platform::installService<platform::SystemControls>(std::move(fake));
+        auto windows = std::make_unique<platform::FakeWindowSystem>();
+        windows->trusted = false;
+        auto* windowSystem = windows.get();
+        platform::installService<platform::WindowSystem>(std::move(windows));
         SystemActions::run(action);
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(controls->calls(), calls);
+        QCOMPARE(windowSystem->calls().contains("requestAccess"), calls.isEmpty());
     }
 
     void controlsRunOffTheMainThread()
