@@ -1,0 +1,94 @@
+#include "platform/linux/XConnection.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <X11/Xlib.h>
+
+namespace platform::x11 {
+namespace {
+
+// Error handlers are per process; ours is in place only while a checked request runs.
+Display* trapDisplay = nullptr;
+int trapError = 0;
+XErrorHandler previousHandler = nullptr;
+
+int trapHandler(Display* display, XErrorEvent* error)
+{
+    if (display == trapDisplay) {
+        if (trapError == 0)
+            trapError = error->error_code;
+        return 0;
+    }
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
+}  // namespace
+
+std::unique_ptr<XConnection> XConnection::open(std::function<void(XEvent&)> onEvent)
+{
+    const QByteArray name = qgetenv("DISPLAY");
+    if (name.isEmpty())
+        return nullptr;
+    Display* display = XOpenDisplay(name.constData());
+    if (!display)
+        return nullptr;
+    return std::unique_ptr<XConnection>(new XConnection(display, std::move(onEvent)));
+}
+
+XConnection::XConnection(Display* display, std::function<void(XEvent&)> onEvent)
+    : display_(display), root_(DefaultRootWindow(display)), onEvent_(std::move(onEvent))
+{
+    if (auto* app = QCoreApplication::instance(); app && thread() != app->thread())
+        moveToThread(app->thread());
+    notifier_ = new QSocketNotifier(ConnectionNumber(display_), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &XConnection::readEvents);
+}
+
+XConnection::~XConnection()
+{
+    delete notifier_;
+    XCloseDisplay(display_);
+}
+
+int XConnection::checked(const std::function<void()>& requests)
+{
+    XSync(display_, False);
+    previousHandler = XSetErrorHandler(trapHandler);
+    trapDisplay = display_;
+    trapError = 0;
+    requests();
+    XSync(display_, False);
+    const int error = trapError;
+    trapDisplay = nullptr;
+    XSetErrorHandler(previousHandler);
+    previousHandler = nullptr;
+    // XSync may have queued events without the socket becoming readable again.
+    readEventsSoon();
+    return error;
+}
+
+void XConnection::flush()
+{
+    XFlush(display_);
+    readEventsSoon();
+}
+
+void XConnection::readEventsSoon()
+{
+    if (readPending_ || XQLength(display_) == 0)
+        return;
+    readPending_ = true;
+    QMetaObject::invokeMethod(this, [this] { readEvents(); }, Qt::QueuedConnection);
+}
+
+void XConnection::readEvents()
+{
+    readPending_ = false;
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        onEvent_(event);
+    }
+}
+
+}  // namespace platform::x11
