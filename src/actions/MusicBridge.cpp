@@ -1,0 +1,183 @@
+#include "actions/MusicBridge.h"
+
+#include "platform/DataFolder.h"
+#include "platform/Services.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QThreadPool>
+#include <QUuid>
+#include <algorithm>
+
+namespace MusicBridge {
+namespace {
+
+platform::MusicPlayer& player()
+{
+    return platform::service<platform::MusicPlayer>();
+}
+
+// Hands a result to the main thread.
+template <class T>
+void deliver(std::function<void(T)> completion, T value)
+{
+    if (!completion)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [completion = std::move(completion), value = std::move(value)]() mutable { completion(std::move(value)); },
+        Qt::QueuedConnection);
+}
+
+template <class Work>
+void inBackground(Work work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
+// Every now-playing artwork read goes through the one shared file, so two reads at once
+// would write it together; a queue of one thread runs them one after the other, in order.
+QThreadPool& artworkQueue()
+{
+    static QThreadPool* queue = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    return *queue;
+}
+
+QString newArtworkName(const char* prefix)
+{
+    return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+           + QLatin1String(".png");
+}
+
+std::optional<QString> keptArtwork(const QString& dir, const QString& name)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    if (QFileInfo(path).size() >= 1)
+        return name;
+    QFile::remove(path);
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString nowPlayingArtworkPath()
+{
+    return platform::dataFolderPath() + QLatin1String("/nowplaying-art.png");
+}
+
+QString iconsDir()
+{
+    return platform::dataFolderPath() + QLatin1String("/Icons");
+}
+
+void fetchNowPlaying(std::function<void(std::optional<NowPlayingInfo>)> completion)
+{
+    inBackground([completion = std::move(completion)]() mutable {
+        deliver(std::move(completion), player().nowPlaying());
+    });
+}
+
+void fetchNowPlayingWhenRunning(std::function<void(std::optional<NowPlayingInfo>)> completion)
+{
+    inBackground([completion = std::move(completion)]() mutable {
+        auto& music = player();
+        deliver(std::move(completion), music.isRunning() ? music.nowPlaying() : std::nullopt);
+    });
+}
+
+void fetchNowPlayingArtwork(std::function<void(QImage)> completion)
+{
+    const QString path = nowPlayingArtworkPath();
+    artworkQueue().start([path, completion = std::move(completion)]() mutable {
+        // A track without artwork writes nothing: the last track's picture must not stay.
+        QFile::remove(path);
+        player().saveNowPlayingArtwork(path);
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        deliver(std::move(completion), reader.read());
+    });
+}
+
+void fetchPlaylists(std::function<void(QStringList)> completion)
+{
+    inBackground([completion = std::move(completion)]() mutable {
+        deliver(std::move(completion), player().playlists());
+    });
+}
+
+void fetchAlbums(std::function<void(QList<AlbumEntry>)> completion)
+{
+    inBackground([completion = std::move(completion)]() mutable {
+        QList<AlbumEntry> albums = player().albums();
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(albums.begin(), albums.end(), [&](const AlbumEntry& a, const AlbumEntry& b) {
+            return collator.compare(a.name, b.name) < 0;
+        });
+        deliver(std::move(completion), std::move(albums));
+    });
+}
+
+void fetchArtwork(const QString& album, const QString& artist, std::function<void(std::optional<QString>)> completion)
+{
+    const QString dir = iconsDir();
+    inBackground([dir, album, artist, completion = std::move(completion)]() mutable {
+        QDir().mkpath(dir);
+        const QString name = newArtworkName("album-");
+        player().saveAlbumArtwork(album, artist, dir + QLatin1Char('/') + name);
+        deliver(std::move(completion), keptArtwork(dir, name));
+    });
+}
+
+void fetchArtwork(const QString& playlist, std::function<void(std::optional<QString>)> completion)
+{
+    const QString dir = iconsDir();
+    inBackground([dir, playlist, completion = std::move(completion)]() mutable {
+        QDir().mkpath(dir);
+        const QString name = newArtworkName("playlist-");
+        player().savePlaylistArtwork(playlist, dir + QLatin1Char('/') + name);
+        deliver(std::move(completion), keptArtwork(dir, name));
+    });
+}
+
+void isMusicRunning(std::function<void(bool)> completion)
+{
+    inBackground([completion = std::move(completion)]() mutable {
+        deliver(std::move(completion), player().isRunning());
+    });
+}
+
+void play(const QString& album, const QString& artist)
+{
+    inBackground([album, artist] { player().playAlbum(album, artist); });
+}
+
+void playPlaylist(const QString& name)
+{
+    inBackground([name] { player().playPlaylist(name); });
+}
+
+void playPause()
+{
+    inBackground([] { player().playPause(); });
+}
+
+void nextTrack()
+{
+    inBackground([] { player().nextTrack(); });
+}
+
+void previousTrack()
+{
+    inBackground([] { player().previousTrack(); });
+}
+
+}  // namespace MusicBridge
