@@ -1,7 +1,10 @@
 #include "actions/NowPlayingModel.h"
 
+#include "model/TileWalk.h"
+
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 NowPlayingModel& NowPlayingModel::shared()
 {
@@ -23,6 +26,14 @@ void NowPlayingModel::start()
 void NowPlayingModel::refreshSoon()
 {
     QTimer::singleShot(refreshDelayMs, this, &NowPlayingModel::tick);
+}
+
+bool NowPlayingModel::holdsNowPlayingTile(const Pages& pages)
+{
+    const QList<Tile> tiles = TileWalk::allTiles(pages);
+    return std::any_of(tiles.begin(), tiles.end(), [](const Tile& tile) {
+        return tile.action && tile.action->kind == TileAction::Kind::nowPlaying;
+    });
 }
 
 bool NowPlayingModel::anyNowPlayingTile() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/MusicBridge.h"
+#include "model/Tile.h"
 
 #include <QImage>
 #include <QObject>
@@ -35,6 +36,8 @@ public:
     // installs it; without one no tile is assumed and nothing is polled.
     using TileGate = std::function<bool()>;
     void setTileGate(TileGate gate) { tileGate_ = std::move(gate); }
+    // Whether any tile of the pages, folder children included, is a Now Playing tile.
+    static bool holdsNowPlayingTile(const Pages& pages);
 
     QImage artwork() const { return artwork_; }
     bool isPlaying() const { return isPlaying_; }

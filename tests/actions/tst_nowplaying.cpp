@@ -87,6 +87,25 @@ private slots:
         QCOMPARE(model().artistName(), QString());
     }
 
+    void gateWalksFolders_data()
+    {
+        QTest::addColumn<Pages>("pages");
+        QTest::addColumn<bool>("holds");
+        const Tile nowPlaying(QString(), TileIcon::automatic(), TileAction::nowPlaying());
+        const Tile app(QString(), TileIcon::automatic(), TileAction::launchApp(QStringLiteral("/usr/bin/true")));
+        const Tile folder(QString(), TileIcon::automatic(), TileAction::folder({app, nowPlaying}));
+        QTest::newRow("no pages") << Pages{} << false;
+        QTest::newRow("empty slots and an app") << Pages{{Tile(), app}, {Tile()}} << false;
+        QTest::newRow("on the second page") << Pages{{app}, {Tile(), nowPlaying}} << true;
+        QTest::newRow("inside a folder") << Pages{{app, folder}} << true;
+    }
+    void gateWalksFolders()
+    {
+        QFETCH(Pages, pages);
+        QFETCH(bool, holds);
+        QCOMPARE(NowPlayingModel::holdsNowPlayingTile(pages), holds);
+    }
+
     // No Now Playing tile, or no player: nothing is sent and nothing changes.
     void closedGateSendsNothing_data()
     {
