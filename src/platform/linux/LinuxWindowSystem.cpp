@@ -17,6 +17,7 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -39,7 +40,8 @@ int swallowErrors(Display* display, XErrorEvent* event)
 
 class ErrorGuard {
 public:
-    explicit ErrorGuard(Display* display) : display_(display)
+    // `done` runs after the last answers have come in.
+    ErrorGuard(Display* display, std::function<void()> done) : display_(display), done_(std::move(done))
     {
         guardedErrors = 0;
         guardedDisplay = display;
@@ -50,6 +52,7 @@ public:
         XSync(display_, False);
         XSetErrorHandler(previousHandler);
         guardedDisplay = nullptr;
+        done_();
     }
     // Whether a request failed so far (waits for the server's answers).
     bool failed()
@@ -60,6 +63,7 @@ public:
 
 private:
     Display* display_;
+    std::function<void()> done_;
 };
 
 enum : long { sourcePager = 2, stateRemove = 0, gravityNorthWest = 1 };
@@ -121,14 +125,13 @@ public:
         if (!display_)
             return result;
         QMutexLocker lock(&mutex_);
-        ErrorGuard guard(display_);
+        ErrorGuard guard(display_, [this] { afterUse(); });
         std::vector<Window> list = windowList(root_, clientListStacking_);
         if (list.empty())
             list = windowList(root_, clientList_);
         // Stacking order is bottom to top.
         for (auto it = list.rbegin(); it != list.rend(); ++it)
             result.append(describe(*it));
-        afterUse();
         return result;
     }
 
@@ -137,12 +140,11 @@ public:
         if (!display_)
             return std::nullopt;
         QMutexLocker lock(&mutex_);
-        ErrorGuard guard(display_);
+        ErrorGuard guard(display_, [this] { afterUse(); });
         const std::vector<Window> active = windowList(root_, activeWindow_);
         std::optional<WindowInfo> result;
         if (!active.empty() && active.front() != None)
             result = describe(active.front());
-        afterUse();
         return result;
     }
 
@@ -154,7 +156,7 @@ public:
         if (!display_ || !window)
             return std::nullopt;
         QMutexLocker lock(&mutex_);
-        ErrorGuard guard(display_);
+        ErrorGuard guard(display_, [this] { afterUse(); });
         std::optional<QRect> result;
         Window rootReturn = None, child = None;
         int x = 0, y = 0;
@@ -167,7 +169,6 @@ public:
             result = toLogical(QRect(x - e.left, y - e.top, int(width) + e.left + e.right,
                                      int(height) + e.top + e.bottom));
         }
-        afterUse();
         return result;
     }
 
@@ -177,15 +178,21 @@ public:
             return;
         const QRect frame = toNative(logicalFrame);
         QMutexLocker lock(&mutex_);
-        ErrorGuard guard(display_);
-        sendToRoot(Window(window), wmState_,
-                   {stateRemove, long(maximisedVert_), long(maximisedHorz_), sourcePager, 0});
+        ErrorGuard guard(display_, [this] { afterUse(); });
+        if (isMaximised(Window(window))) {
+            sendToRoot(Window(window), wmState_,
+                       {stateRemove, long(maximisedVert_), long(maximisedHorz_), sourcePager, 0});
+            // The frame extents change with the state: wait (briefly) for the window manager.
+            for (int i = 0; i < 50 && isMaximised(Window(window)); ++i) {
+                XSync(display_, False);
+                QThread::msleep(10);
+            }
+        }
         const Extents e = extents(Window(window));
         const long flags = gravityNorthWest | (0xFL << 8) | (sourcePager << 12);
         sendToRoot(Window(window), moveResize_,
                    {flags, frame.x(), frame.y(), qMax(1, frame.width() - e.left - e.right),
                     qMax(1, frame.height() - e.top - e.bottom)});
-        afterUse();
     }
 
 private:
@@ -281,6 +288,16 @@ private:
         return machine.isEmpty() || machine == hostName_;
     }
 
+    bool isMaximised(Window window)
+    {
+        const std::vector<unsigned long> states = longs(window, wmState_);
+        for (unsigned long state : states) {
+            if (Atom(state) == maximisedVert_ || Atom(state) == maximisedHorz_)
+                return true;
+        }
+        return false;
+    }
+
     Extents extents(Window window)
     {
         const std::vector<unsigned long> values = longs(window, frameExtents_);
@@ -308,9 +325,8 @@ private:
         if (!display_ || !window)
             return;
         QMutexLocker lock(&mutex_);
-        ErrorGuard guard(display_);
+        ErrorGuard guard(display_, [this] { afterUse(); });
         sendToRoot(Window(window), activeWindow_, {sourcePager, CurrentTime, 0, 0, 0});
-        afterUse();
     }
 
     // Requests of other threads may have pulled our root events into Xlib's queue, where the
