@@ -189,6 +189,25 @@ private slots:
             QVERIFY(!platform::x11::buttonNumberFor(x));
     }
 
+    void withoutAnXServerNothingIsAvailable()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        auto keys = platform::HotKeys::createDefault();
+        auto mouse = platform::MouseButtons::createDefault();
+        QVERIFY(!keys->isAvailable());
+        QCOMPARE(keys->grab(100, space, controlOption), platform::HotKeys::Grab::notAvailable);
+        keys->release(100);
+        QVERIFY(!mouse->swallow({2}));
+        QVERIFY(!mouse->observe({2}));
+        mouse->stop();
+        platform::installService<platform::HotKeys>(std::move(keys));
+        QVERIFY(!HotKeyCenter::shared().register_(100, space, controlOption, [] {}));
+        QVERIFY(!HotKeyCenter::shared().isAvailable());
+        if (!display.isNull())
+            qputenv("DISPLAY", display);
+    }
+
     // --- The registry ---
 
     void registeredKeyRunsOnALaterTurn()

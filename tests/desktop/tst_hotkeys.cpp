@@ -2,9 +2,14 @@
 // (tests/tools/hotkey_holder) competing for them.
 #include "ToolProcess.h"
 
+#include "actions/DeckHotKeys.h"
 #include "actions/HotKeyCenter.h"
+#include "model/DeckOptions.h"
+#include "model/DeckSettings.h"
+#include "model/KeyCombo.h"
 #include "platform/HotKeys.h"
 #include "platform/Services.h"
+#include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -19,17 +24,37 @@ constexpr quint32 keyO = 31;
 class TestDesktopHotKeys : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<TestEnvironment> env_;
+    QList<QString> calls_;
+
+    static QString combo(quint32 keyCode, quint32 modifiers) { return QStringLiteral("%1:%2").arg(keyCode).arg(modifiers); }
+
 private slots:
+    void initTestCase()
+    {
+        env_ = std::make_unique<TestEnvironment>();
+        DeckHotKeys::setActions({
+            [this] { calls_.append("toggle"); },
+            [this](DeckStyle style) { calls_.append(style == DeckStyle::orbit ? "popOut orbit" : "popOut fullScreen"); },
+            [this](const TileAddress& a) { calls_.append(QStringLiteral("openFolder %1").arg(a.index)); },
+            [this](const TileAction& action) { calls_.append("run " + action.urlString); },
+        });
+    }
     void init()
     {
         platform::resetService<platform::HotKeys>();
         QVERIFY(HotKeyCenter::shared().isAvailable());
+        DeckSettings::shared().setOrbitShortcut(std::nullopt);
+        DeckSettings::shared().setFullScreenShortcut(std::nullopt);
+        QCoreApplication::processEvents();
+        calls_.clear();
     }
     void cleanup()
     {
-        for (quint32 id : {1u, 2u, 100u, 200u, 300u})
+        for (quint32 id : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 100u, 200u, 300u, 301u})
             HotKeyCenter::shared().unregister(id);
     }
+    void cleanupTestCase() { DeckHotKeys::setActions({}); }
 
     void pressReachesTheHandlerOnce_data()
     {
@@ -53,6 +78,19 @@ private slots:
         QVERIFY(xdotool({"key", "ctrl+alt+shift+space", "space", "ctrl+space"}));
         QTest::qWait(100);
         QCOMPARE(toggles, 1);
+    }
+
+    void heldCombinationFiresOnce()
+    {
+        int toggles = 0;
+        QVERIFY(HotKeyCenter::shared().register_(100, space, controlOption, [&] { ++toggles; }));
+        QVERIFY(xdotool({"keydown", "ctrl+alt+space"}));
+        QTest::qWait(900);  // past the server's auto-repeat delay (660 ms)
+        QVERIFY(xdotool({"keyup", "ctrl+alt+space"}));
+        QVERIFY(xdotool({"key", "ctrl+alt+space"}));
+        QTRY_COMPARE(toggles, 2);
+        QTest::qWait(50);
+        QCOMPARE(toggles, 2);
     }
 
     void digitKeysByPosition()
@@ -110,6 +148,71 @@ private slots:
         HotKeyCenter::shared().unregister(2);
         QTest::qWait(50);
         QCOMPARE(runs, 0);
+    }
+
+    // --- The deck's keys ---
+
+    void deckToggleFromAnywhere()
+    {
+        DeckHotKeys::registerAll();
+        QVERIFY(xdotool({"key", "ctrl+alt+space"}));
+        QTRY_COMPARE(calls_, QList<QString>{"toggle"});
+    }
+
+    void popOutShortcutHeldElsewhereIsUnavailableUntilCleared()
+    {
+        const KeyCombo orbit{keyO, controlOption};
+        const KeyCombo fullScreen{3 /* F */, controlOption | 0x200};
+        auto holder = std::make_unique<ToolProcess>();
+        QVERIFY(holder->start("hotkey_holder", {combo(orbit.keyCode, orbit.modifiers)}));
+        QCOMPARE(holder->waitForLine("grabbed"), QStringLiteral("grabbed 1"));
+        DeckSettings::shared().setOrbitShortcut(orbit);
+        DeckSettings::shared().setFullScreenShortcut(fullScreen);
+        DeckHotKeys::startPopOutTriggers();
+        QCOMPARE(DeckHotKeys::unavailable(), QSet<quint32>{300});
+        QVERIFY(xdotool({"key", "ctrl+alt+o", "ctrl+alt+shift+f"}));
+        QCOMPARE(holder->waitForLine("pressed"), QStringLiteral("pressed 1"));
+        QTRY_COMPARE(calls_, QList<QString>{"popOut fullScreen"});
+        // Clearing the shortcut empties the list (the settings watch applies it).
+        DeckSettings::shared().setOrbitShortcut(std::nullopt);
+        QTRY_VERIFY(DeckHotKeys::unavailable().isEmpty());
+        // Once the other program lets go, the same shortcut works.
+        holder.reset();
+        DeckSettings::shared().setOrbitShortcut(orbit);
+        QTRY_VERIFY(HotKeyCenter::shared().isRegistered(300));
+        QVERIFY(DeckHotKeys::unavailable().isEmpty());
+        QVERIFY(xdotool({"key", "ctrl+alt+o"}));
+        QTRY_COMPARE(calls_, (QList<QString>{"popOut fullScreen", "popOut orbit"}));
+    }
+
+    void suspendForRecordingFreesTheKeysButNotEscape()
+    {
+        DeckHotKeys::registerAll();
+        DeckSettings::shared().setOrbitShortcut(KeyCombo{keyO, controlOption});
+        QCoreApplication::processEvents();  // the settings watch of an earlier case, if any
+        DeckHotKeys::applyPopOutShortcuts();
+        QVERIFY(HotKeyCenter::shared().isRegistered(300));
+        QVERIFY(HotKeyCenter::shared().register_(200, escape, 0, [this] { calls_.append("escape"); }));
+        DeckHotKeys::suspendForRecording();
+        {
+            ToolProcess holder;
+            QVERIFY(holder.start("hotkey_holder", {combo(space, controlOption), combo(18, controlOption), combo(25, controlOption),
+                                                   combo(keyO, controlOption), combo(escape, 0)}));
+            QVERIFY(!holder.waitForLine("refused").isEmpty());
+            QStringList got = holder.lines();
+            QCOMPARE(got, (QStringList{"grabbed 1", "grabbed 2", "grabbed 3", "grabbed 4", "refused 5"}));
+            QVERIFY(xdotool({"key", "ctrl+alt+space", "ctrl+alt+1", "ctrl+alt+9", "ctrl+alt+o", "Escape"}));
+            QTRY_COMPARE(calls_, QList<QString>{"escape"});
+            QVERIFY(!holder.waitForLine("pressed 4").isEmpty());
+            got = holder.lines();
+            QCOMPARE(got.mid(5), (QStringList{"pressed 1", "pressed 2", "pressed 3", "pressed 4"}));
+        }
+        // Recording ends: the deck takes its keys back.
+        DeckHotKeys::registerAll();
+        DeckHotKeys::applyPopOutShortcuts();
+        QVERIFY(DeckHotKeys::unavailable().isEmpty());
+        QVERIFY(xdotool({"key", "ctrl+alt+space"}));
+        QTRY_COMPARE(calls_, (QList<QString>{"escape", "toggle"}));
     }
 };
 

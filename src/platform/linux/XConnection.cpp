@@ -1,6 +1,5 @@
 #include "platform/linux/XConnection.h"
 
-#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <X11/Xlib.h>
 
@@ -38,8 +37,6 @@ std::unique_ptr<XConnection> XConnection::open(std::function<void(XEvent&)> onEv
 XConnection::XConnection(Display* display, std::function<void(XEvent&)> onEvent)
     : display_(display), root_(DefaultRootWindow(display)), onEvent_(std::move(onEvent))
 {
-    if (auto* app = QCoreApplication::instance(); app && thread() != app->thread())
-        moveToThread(app->thread());
     notifier_ = new QSocketNotifier(ConnectionNumber(display_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &XConnection::readEvents);
 }

@@ -10,7 +10,7 @@ typedef union _XEvent XEvent;
 
 namespace platform::x11 {
 
-// A connection of our own to the X server, read on the main thread: its events are handed to
+// A connection of our own to the X server, made and read on the main thread: its events are handed to
 // `onEvent` from the event loop. Separate from the toolkit's connection so that grabs and event
 // selections on the root window belong to this service alone.
 class XConnection : public QObject {
