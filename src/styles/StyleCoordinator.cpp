@@ -1,0 +1,282 @@
+#include "styles/StyleCoordinator.h"
+
+#include "model/DeckSettings.h"
+
+#include <QMetaObject>
+
+namespace {
+
+template <class F, class... Args>
+void call(const F& f, Args&&... args)
+{
+    if (f)
+        f(std::forward<Args>(args)...);
+}
+
+template <class F>
+bool ask(const F& f)
+{
+    return f ? f() : false;
+}
+
+}  // namespace
+
+StyleCoordinator& StyleCoordinator::shared()
+{
+    static StyleCoordinator instance;
+    return instance;
+}
+
+StyleCoordinator::StyleCoordinator(QObject* parent) : QObject(parent) {}
+
+void StyleCoordinator::register_(StyleSurface* surface, DeckStyle style)
+{
+    if (surface)
+        surfaces_[style] = surface;
+    appendAvailableStyle(style);
+}
+
+void StyleCoordinator::appendAvailableStyle(DeckStyle style)
+{
+    if (!availableStyles_.contains(style))
+        availableStyles_.append(style);
+}
+
+void StyleCoordinator::setActive(DeckStyle style)
+{
+    active_ = style;
+    emit activeChanged();
+}
+
+StyleSurface* StyleCoordinator::surfaceFor(DeckStyle style) const
+{
+    const auto it = surfaces_.find(style);
+    return it == surfaces_.end() ? nullptr : it->second;
+}
+
+bool StyleCoordinator::isEditing() const
+{
+    return ask(editMode_.isEditing);
+}
+
+void StyleCoordinator::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+
+    call(editMode_.observe, [this](bool editing) { editingChanged(editing); });
+    editingChanged(isEditing());
+
+    DeckSettings& settings = DeckSettings::shared();
+    const auto bandChanged = [this, &settings] { syncBandEngines(settings.bandModules(), settings.showBand()); };
+    connect(&settings, &DeckSettings::bandModulesChanged, this, bandChanged);
+    connect(&settings, &DeckSettings::showBandChanged, this, bandChanged);
+    bandChanged();
+
+    apply(settings.deckStyle());
+}
+
+void StyleCoordinator::handle(RouteEvent event)
+{
+    if (event == RouteEvent::dismiss)
+        closePopOuts();
+
+    if (DeckStyles::usesDeckWindow(active_)) {
+        switch (event) {
+        case RouteEvent::toggle:
+            call(panel_.toggleSummon);
+            break;
+        case RouteEvent::show:
+            call(panel_.beginSummon, true);
+            break;
+        case RouteEvent::dismiss:
+            call(panel_.endSummon);
+            break;
+        }
+        return;
+    }
+
+    StyleSurface* surface = surfaceFor(active_);
+    if (!surface)
+        return;
+    const bool isRail = active_ == DeckStyle::rail;
+    switch (event) {
+    case RouteEvent::toggle:
+        if (!isRail && surface->isOpen())
+            surface->hide();
+        else
+            surface->show();
+        break;
+    case RouteEvent::show:
+        surface->show();
+        break;
+    case RouteEvent::dismiss:
+        // The rail stays on its edge after a tile ran.
+        if (!isRail)
+            surface->hide();
+        break;
+    }
+}
+
+DeckStyle StyleCoordinator::resolved(DeckStyle style) const
+{
+    if (!availableStyles_.contains(style))
+        return DeckStyle::grid;
+    if (DeckStyles::usesDeckWindow(style) || surfaceFor(style))
+        return style;
+    return DeckStyle::grid;
+}
+
+void StyleCoordinator::apply(DeckStyle style)
+{
+    const DeckStyle target = resolved(style);
+    closePopOuts();
+    leaveCurrent();
+
+    const bool isSurfaceStyle = !DeckStyles::usesDeckWindow(target);
+    if (isEditing() && isSurfaceStyle) {
+        // Layout editing happens in the grid; the surface style follows when editing ends.
+        editingFrom_ = target;
+        setActive(DeckStyle::grid);
+        showGridForEditing();
+        return;
+    }
+
+    editingFrom_.reset();
+    setActive(target);
+    call(panel_.setHiddenForStyle, isSurfaceStyle);
+    if (ask(panel_.hasWindow)) {
+        if (isSurfaceStyle) {
+            call(panel_.endSummon);
+            call(panel_.orderOut);
+        } else {
+            call(panel_.orderFront);
+        }
+    }
+    if (StyleSurface* surface = surfaceFor(target))
+        surface->install();
+
+    const DeckSettings& settings = DeckSettings::shared();
+    syncBandEngines(settings.bandModules(), settings.showBand());
+}
+
+void StyleCoordinator::popOut(DeckStyle style)
+{
+    if (!availableStyles_.contains(style))
+        return;
+    StyleSurface* surface = surfaceFor(style);
+    if (!surface)
+        return;
+    if (style == active_) {
+        handle(RouteEvent::toggle);
+        return;
+    }
+    if (surface->isOpen()) {
+        surface->hide();
+    } else {
+        closePopOuts();
+        surface->show();
+    }
+}
+
+void StyleCoordinator::openFolder(const TileAddress& address)
+{
+    closePopOuts();
+    call(folders_.open, TileAddress{address.page, address.index, std::nullopt}, active_);
+    handle(RouteEvent::show);
+}
+
+bool StyleCoordinator::showsTiles() const
+{
+    for (const auto& [style, surface] : surfaces_) {
+        if (surface->isOpen())
+            return true;
+    }
+    return ask(panel_.isWindowShowingTiles);
+}
+
+void StyleCoordinator::toggleEditLayout()
+{
+    const bool editing = !isEditing();
+    call(editMode_.setEditing, editing);
+    if (!editing)
+        call(editMode_.cancelDrag);
+}
+
+void StyleCoordinator::closePopOuts()
+{
+    for (const auto& [style, surface] : surfaces_) {
+        if (style != active_ && surface->isOpen())
+            surface->hide();
+    }
+}
+
+void StyleCoordinator::leaveCurrent()
+{
+    call(panel_.endSummon);
+    if (StyleSurface* surface = surfaceFor(active_)) {
+        surface->hide();
+        surface->uninstall();
+    }
+    call(folders_.close);
+}
+
+void StyleCoordinator::showGridForEditing()
+{
+    call(panel_.setHiddenForStyle, false);
+    if (ask(panel_.hasWindow))
+        call(panel_.orderFront);
+    // Raises the panel to the floating level without the deal-in.
+    call(panel_.beginSummon, false);
+}
+
+void StyleCoordinator::editingChanged(bool editing)
+{
+    if (lastEditing_ == editing)
+        return;
+    lastEditing_ = editing;
+
+    if (editing) {
+        closePopOuts();
+        if (DeckStyles::usesDeckWindow(active_))
+            return;
+        const DeckStyle remembered = active_;
+        leaveCurrent();
+        editingFrom_ = remembered;
+        setActive(DeckStyle::grid);
+        showGridForEditing();
+        return;
+    }
+
+    if (!editingFrom_)
+        return;
+    const DeckStyle remembered = *editingFrom_;
+    editingFrom_.reset();
+    // A later turn, so that the edit flag already reads false wherever apply() asks.
+    QMetaObject::invokeMethod(this, [this, remembered] { apply(remembered); }, Qt::QueuedConnection);
+}
+
+void StyleCoordinator::syncBandEngines(const QList<BandModule>& modules, bool showBand)
+{
+    int maxButtons = 0;
+    switch (active_) {
+    case DeckStyle::grid:
+    case DeckStyle::list:
+        // The band under the desktop panel runs its own engines.
+        return;
+    case DeckStyle::fullScreen:
+        call(band_.stopAll);
+        return;
+    case DeckStyle::rail:
+        maxButtons = 4;
+        break;
+    case DeckStyle::fan:
+    case DeckStyle::orbit:
+        maxButtons = 6;
+        break;
+    }
+    call(band_.refreshMicMute);
+    const QList<BandModule> shown = band_.compactShown ? band_.compactShown(modules, maxButtons, showBand) : QList<BandModule>{};
+    call(band_.sync, shown);
+}

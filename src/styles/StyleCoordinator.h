@@ -1,0 +1,123 @@
+#pragma once
+
+#include "band/BandModule.h"
+#include "model/DeckOptions.h"
+#include "model/Tile.h"
+#include "styles/StyleSurface.h"
+
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <map>
+#include <optional>
+
+// What asks the coordinator to bring the deck up, put it away, or react to a tile that ran.
+enum class RouteEvent { toggle, show, dismiss };
+
+// The desktop panel (grid and list styles) as the coordinator drives it. Every member may be
+// left empty: an empty action does nothing, an empty question answers false.
+struct DeckPanelHooks {
+    std::function<void()> toggleSummon;
+    std::function<void(bool deal)> beginSummon;
+    std::function<void()> endSummon;
+    std::function<void(bool hidden)> setHiddenForStyle;
+    std::function<bool()> hasWindow;
+    // Orders the panel's window front without activating the application.
+    std::function<void()> orderFront;
+    std::function<void()> orderOut;
+    // The window exists, is visible and is not fully covered.
+    std::function<bool()> isWindowShowingTiles;
+};
+
+// The layout editing state. `observe` connects the callback to every later change of the edit
+// flag (delivered synchronously); the coordinator adds the current value itself and drops
+// repeated values.
+struct EditModeHooks {
+    std::function<bool()> isEditing;
+    std::function<void(bool editing)> setEditing;
+    std::function<void()> cancelDrag;
+    std::function<void(std::function<void(bool editing)>)> observe;
+};
+
+// The one open folder. `open` opens the folder at the address in the host that shows the given
+// style (grid and list: the desktop deck; every other style: its own surface).
+struct FolderHooks {
+    std::function<void(const TileAddress& address, DeckStyle hostStyle)> open;
+    std::function<void()> close;
+};
+
+// The accessory band's engines.
+struct BandHooks {
+    std::function<void()> refreshMicMute;
+    std::function<void(const QList<BandModule>& modules)> sync;
+    std::function<void()> stopAll;
+    // The modules a compact band shows out of `modules`, at most `maxButtons` buttons.
+    std::function<QList<BandModule>(const QList<BandModule>& modules, int maxButtons, bool showBand)> compactShown;
+};
+
+// Decides how the deck is on screen: the desktop panel for grid and list, or one of the
+// registered pop-up surfaces. Main thread only.
+class StyleCoordinator : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(DeckStyle active READ active NOTIFY activeChanged)
+    Q_PROPERTY(bool showsTiles READ showsTiles)
+
+public:
+    static StyleCoordinator& shared();
+
+    // The run uses shared(); tests make their own.
+    explicit StyleCoordinator(QObject* parent = nullptr);
+
+    // The style on screen; grid while a surface style waits for layout editing to end.
+    DeckStyle active() const { return active_; }
+    QList<DeckStyle> availableStyles() const { return availableStyles_; }
+    const std::map<DeckStyle, StyleSurface*>& surfaces() const { return surfaces_; }
+
+    // At launch, before start(): stores the surface under its style and makes the style
+    // available. The surface is not owned.
+    void register_(StyleSurface* surface, DeckStyle style);
+    // Makes a style available that has no surface of its own (the list).
+    void appendAvailableStyle(DeckStyle style);
+
+    // Once at launch, right after registration: follows the edit mode and the band settings
+    // and applies the stored style.
+    void start();
+    void handle(RouteEvent event);
+    void apply(DeckStyle style);
+    void popOut(DeckStyle style);
+    // `address` names a folder tile on the current page.
+    void openFolder(const TileAddress& address);
+    bool showsTiles() const;
+    void toggleEditLayout();
+
+    void setDeckPanelHooks(DeckPanelHooks hooks) { panel_ = std::move(hooks); }
+    void setEditModeHooks(EditModeHooks hooks) { editMode_ = std::move(hooks); }
+    void setFolderHooks(FolderHooks hooks) { folders_ = std::move(hooks); }
+    void setBandHooks(BandHooks hooks) { band_ = std::move(hooks); }
+
+signals:
+    void activeChanged();
+
+private:
+    void setActive(DeckStyle style);
+    StyleSurface* surfaceFor(DeckStyle style) const;
+    DeckStyle resolved(DeckStyle style) const;
+    void closePopOuts();
+    void leaveCurrent();
+    void showGridForEditing();
+    void editingChanged(bool editing);
+    void syncBandEngines(const QList<BandModule>& modules, bool showBand);
+    bool isEditing() const;
+
+    DeckStyle active_ = DeckStyle::grid;
+    QList<DeckStyle> availableStyles_{DeckStyle::grid};
+    std::map<DeckStyle, StyleSurface*> surfaces_;
+    std::optional<DeckStyle> editingFrom_;
+    std::optional<bool> lastEditing_;
+    bool started_ = false;
+
+    DeckPanelHooks panel_;
+    EditModeHooks editMode_;
+    FolderHooks folders_;
+    BandHooks band_;
+};

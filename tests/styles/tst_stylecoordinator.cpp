@@ -1,0 +1,367 @@
+#include "model/DeckSettings.h"
+#include "styles/StyleCoordinator.h"
+#include "support/TestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// Everything the coordinator does, in order, as short words.
+using Log = QStringList;
+
+class FakeSurface final : public StyleSurface {
+public:
+    FakeSurface(QString name, Log& log) : name_(std::move(name)), log_(log) {}
+    bool isOpen() const override { return open; }
+    void install() override { log_ << name_ + ".install"; }
+    void uninstall() override { log_ << name_ + ".uninstall"; }
+    void show() override
+    {
+        open = true;
+        log_ << name_ + ".show";
+    }
+    void hide() override
+    {
+        open = false;
+        log_ << name_ + ".hide";
+    }
+    bool open = false;
+
+private:
+    QString name_;
+    Log& log_;
+};
+
+QString styleName(DeckStyle style)
+{
+    return DeckStyles::rawValue(style);
+}
+
+// A coordinator with the surfaces registered as at launch and every seam recording.
+struct Fixture {
+    Log log;
+    FakeSurface fan{"fan", log}, rail{"rail", log}, orbit{"orbit", log}, fullScreen{"fullScreen", log};
+    StyleCoordinator coordinator;
+    bool editing = false;
+    bool panelWindow = true;
+    bool panelShowsTiles = false;
+    bool started = false;
+    std::function<void(bool)> editObserver;
+
+    Fixture()
+    {
+        coordinator.register_(&fan, DeckStyle::fan);
+        coordinator.register_(&rail, DeckStyle::rail);
+        coordinator.appendAvailableStyle(DeckStyle::list);
+        coordinator.register_(&orbit, DeckStyle::orbit);
+        coordinator.register_(&fullScreen, DeckStyle::fullScreen);
+
+        DeckPanelHooks panel;
+        panel.toggleSummon = [this] { log << "panel.toggleSummon"; };
+        panel.beginSummon = [this](bool deal) { log << (deal ? "panel.beginSummon(deal)" : "panel.beginSummon"); };
+        panel.endSummon = [this] { log << "panel.endSummon"; };
+        panel.setHiddenForStyle = [this](bool hidden) { log << (hidden ? "panel.hidden" : "panel.notHidden"); };
+        panel.hasWindow = [this] { return panelWindow; };
+        panel.orderFront = [this] { log << "panel.orderFront"; };
+        panel.orderOut = [this] { log << "panel.orderOut"; };
+        panel.isWindowShowingTiles = [this] { return panelShowsTiles; };
+        coordinator.setDeckPanelHooks(panel);
+
+        EditModeHooks edit;
+        edit.isEditing = [this] { return editing; };
+        edit.setEditing = [this](bool value) { setEditing(value); };
+        edit.cancelDrag = [this] { log << "edit.cancelDrag"; };
+        edit.observe = [this](std::function<void(bool)> observer) { editObserver = std::move(observer); };
+        coordinator.setEditModeHooks(edit);
+
+        FolderHooks folders;
+        folders.open = [this](const TileAddress& address, DeckStyle host) {
+            log << QStringLiteral("folder.open(%1,%2,%3)").arg(address.page).arg(address.index).arg(styleName(host));
+        };
+        folders.close = [this] { log << "folder.close"; };
+        coordinator.setFolderHooks(folders);
+
+        BandHooks band;
+        band.refreshMicMute = [this] { log << "band.refreshMicMute"; };
+        band.stopAll = [this] { log << "band.stopAll"; };
+        band.compactShown = [](const QList<BandModule>& modules, int maxButtons, bool showBand) {
+            return showBand ? modules.mid(0, maxButtons) : QList<BandModule>{};
+        };
+        band.sync = [this](const QList<BandModule>& modules) { log << QStringLiteral("band.sync(%1)").arg(modules.size()); };
+        coordinator.setBandHooks(band);
+    }
+
+    // Like the edit mode state: the flag holds the new value when observers hear of it.
+    void setEditing(bool value)
+    {
+        editing = value;
+        log << (value ? "edit.on" : "edit.off");
+        if (editObserver)
+            editObserver(value);
+    }
+
+    void startWith(DeckStyle style)
+    {
+        DeckSettings::shared().setDeckStyle(style);
+        if (started)
+            coordinator.apply(style);
+        else
+            coordinator.start();
+        started = true;
+        log.clear();
+    }
+};
+
+}  // namespace
+
+class TestStyleCoordinator : public QObject {
+    Q_OBJECT
+
+    // Once for the whole run: the shared settings object keeps the defaults it first met.
+    std::unique_ptr<TestEnvironment> env_;
+
+private slots:
+    void initTestCase()
+    {
+        env_ = std::make_unique<TestEnvironment>();
+        DeckSettings::shared().setBandModules(BandModules::allCases().mid(0, 8));
+    }
+    void cleanupTestCase() { env_.reset(); }
+    void init() { DeckSettings::shared().setShowBand(true); }
+
+    void startsWithTheGridAlone()
+    {
+        StyleCoordinator coordinator;
+        QCOMPARE(coordinator.active(), DeckStyle::grid);
+        QCOMPARE(coordinator.availableStyles(), QList<DeckStyle>{DeckStyle::grid});
+        QVERIFY(coordinator.surfaces().empty());
+
+        Fixture f;
+        const QList<DeckStyle> launched{DeckStyle::grid, DeckStyle::fan, DeckStyle::rail,
+                                        DeckStyle::list, DeckStyle::orbit, DeckStyle::fullScreen};
+        QCOMPARE(f.coordinator.availableStyles(), launched);
+        QCOMPARE(f.coordinator.surfaces().size(), size_t(4));
+        QVERIFY(!f.coordinator.surfaces().contains(DeckStyle::list));
+    }
+
+    void launchInTheRail()
+    {
+        Fixture f;
+        QSignalSpy activeSpy(&f.coordinator, &StyleCoordinator::activeChanged);
+        DeckSettings::shared().setDeckStyle(DeckStyle::rail);
+        f.coordinator.start();
+        QCOMPARE(f.coordinator.active(), DeckStyle::rail);
+        QCOMPARE(activeSpy.count(), 1);
+        QCOMPARE(f.log, (Log{"panel.endSummon", "folder.close", "panel.hidden", "panel.endSummon", "panel.orderOut",
+                             "rail.install", "band.refreshMicMute", "band.sync(4)"}));
+
+        f.log.clear();
+        f.coordinator.handle(RouteEvent::dismiss);
+        QVERIFY(f.log.isEmpty());
+
+        // A rail that is out always comes out again on toggle.
+        f.coordinator.handle(RouteEvent::toggle);
+        f.rail.open = true;
+        f.coordinator.handle(RouteEvent::toggle);
+        QCOMPARE(f.log, (Log{"rail.show", "rail.show"}));
+    }
+
+    void applyReplacesWhatCannotBeShown_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<DeckStyle>("style");
+        QTest::addColumn<DeckStyle>("expected");
+        QTest::newRow("list available") << true << DeckStyle::list << DeckStyle::list;
+        QTest::newRow("fan registered") << true << DeckStyle::fan << DeckStyle::fan;
+        QTest::newRow("list not available") << false << DeckStyle::list << DeckStyle::grid;
+        QTest::newRow("fan not registered") << false << DeckStyle::fan << DeckStyle::grid;
+    }
+    void applyReplacesWhatCannotBeShown()
+    {
+        QFETCH(bool, registered);
+        QFETCH(DeckStyle, style);
+        QFETCH(DeckStyle, expected);
+        Log log;
+        FakeSurface fan("fan", log);
+        StyleCoordinator coordinator;
+        if (registered) {
+            coordinator.register_(&fan, DeckStyle::fan);
+            coordinator.appendAvailableStyle(DeckStyle::list);
+        }
+        coordinator.apply(DeckStyle::fan);
+        coordinator.apply(style);
+        QCOMPARE(coordinator.active(), expected);
+    }
+
+    void switchingStylesLeavesTheOldOneFirst()
+    {
+        Fixture f;
+        f.startWith(DeckStyle::fan);
+        f.orbit.show();
+        f.log.clear();
+        f.coordinator.apply(DeckStyle::grid);
+        QCOMPARE(f.log, (Log{"orbit.hide", "panel.endSummon", "fan.hide", "fan.uninstall", "folder.close",
+                             "panel.notHidden", "panel.orderFront"}));
+
+        // Without a panel window the window steps are skipped.
+        f.panelWindow = false;
+        f.log.clear();
+        f.coordinator.apply(DeckStyle::fullScreen);
+        QCOMPARE(f.log, (Log{"panel.endSummon", "folder.close", "panel.hidden", "fullScreen.install", "band.stopAll"}));
+    }
+
+    void routeEventsFollowTheActiveStyle_data()
+    {
+        QTest::addColumn<DeckStyle>("style");
+        QTest::addColumn<RouteEvent>("event");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<Log>("expected");
+        QTest::newRow("grid toggle") << DeckStyle::grid << RouteEvent::toggle << false << Log{"panel.toggleSummon"};
+        QTest::newRow("list show") << DeckStyle::list << RouteEvent::show << false << Log{"panel.beginSummon(deal)"};
+        QTest::newRow("grid dismiss") << DeckStyle::grid << RouteEvent::dismiss << false << Log{"panel.endSummon"};
+        QTest::newRow("fan toggle closed") << DeckStyle::fan << RouteEvent::toggle << false << Log{"fan.show"};
+        QTest::newRow("fan toggle open") << DeckStyle::fan << RouteEvent::toggle << true << Log{"fan.hide"};
+        QTest::newRow("orbit show") << DeckStyle::orbit << RouteEvent::show << false << Log{"orbit.show"};
+        QTest::newRow("full screen dismiss") << DeckStyle::fullScreen << RouteEvent::dismiss << true << Log{"fullScreen.hide"};
+    }
+    void routeEventsFollowTheActiveStyle()
+    {
+        QFETCH(DeckStyle, style);
+        QFETCH(RouteEvent, event);
+        QFETCH(bool, open);
+        QFETCH(Log, expected);
+        Fixture f;
+        f.startWith(style);
+        if (f.coordinator.surfaces().contains(style))
+            static_cast<FakeSurface*>(f.coordinator.surfaces().at(style))->open = open;
+        f.coordinator.handle(event);
+        QCOMPARE(f.log, expected);
+    }
+
+    void dismissClosesPopOutsFirst()
+    {
+        Fixture f;
+        f.startWith(DeckStyle::grid);
+        f.coordinator.popOut(DeckStyle::orbit);
+        f.log.clear();
+        f.coordinator.handle(RouteEvent::dismiss);
+        QCOMPARE(f.log, (Log{"orbit.hide", "panel.endSummon"}));
+    }
+
+    void popOut()
+    {
+        Fixture f;
+        f.startWith(DeckStyle::grid);
+        f.coordinator.popOut(DeckStyle::orbit);
+        QCOMPARE(f.coordinator.active(), DeckStyle::grid);
+        QCOMPARE(DeckSettings::shared().deckStyle(), DeckStyle::grid);
+        f.coordinator.popOut(DeckStyle::orbit);
+        f.coordinator.popOut(DeckStyle::orbit);
+        f.coordinator.popOut(DeckStyle::fullScreen);
+        QCOMPARE(f.log, (Log{"orbit.show", "orbit.hide", "orbit.show", "orbit.hide", "fullScreen.show"}));
+
+        // The active style pops out as a toggle; a style without a surface not at all.
+        f.fullScreen.hide();
+        f.startWith(DeckStyle::orbit);
+        f.coordinator.popOut(DeckStyle::orbit);
+        f.coordinator.popOut(DeckStyle::orbit);
+        f.coordinator.popOut(DeckStyle::list);
+        QCOMPARE(f.log, (Log{"orbit.show", "orbit.hide"}));
+    }
+
+    void surfaceStyleWaitsForEditingToEnd()
+    {
+        Fixture f;
+        f.startWith(DeckStyle::grid);
+        f.setEditing(true);
+        f.log.clear();
+        f.coordinator.apply(DeckStyle::fan);
+        QCOMPARE(f.coordinator.active(), DeckStyle::grid);
+        QCOMPARE(f.log, (Log{"panel.endSummon", "folder.close", "panel.notHidden", "panel.orderFront", "panel.beginSummon"}));
+
+        f.log.clear();
+        f.coordinator.toggleEditLayout();
+        QCOMPARE(f.log, (Log{"edit.off", "edit.cancelDrag"}));
+        QCOMPARE(f.coordinator.active(), DeckStyle::grid);
+        QTRY_COMPARE(f.coordinator.active(), DeckStyle::fan);
+        QVERIFY(f.log.contains("fan.install"));
+    }
+
+    void editingSuspendsTheActiveSurface()
+    {
+        Fixture f;
+        f.startWith(DeckStyle::orbit);
+        f.orbit.show();
+        f.log.clear();
+        f.coordinator.toggleEditLayout();
+        QCOMPARE(f.log, (Log{"edit.on", "panel.endSummon", "orbit.hide", "orbit.uninstall", "folder.close",
+                             "panel.notHidden", "panel.orderFront", "panel.beginSummon"}));
+        QCOMPARE(f.coordinator.active(), DeckStyle::grid);
+
+        // A repeated value is not news.
+        f.log.clear();
+        f.setEditing(true);
+        QCOMPARE(f.log, Log{"edit.on"});
+
+        f.setEditing(false);
+        QTRY_COMPARE(f.coordinator.active(), DeckStyle::orbit);
+        QVERIFY(f.log.contains("orbit.install"));
+    }
+
+    void editingInTheGridClosesOnlyPopOuts()
+    {
+        Fixture f;
+        f.startWith(DeckStyle::grid);
+        f.coordinator.popOut(DeckStyle::orbit);
+        f.log.clear();
+        f.setEditing(true);
+        QCOMPARE(f.log, (Log{"edit.on", "orbit.hide"}));
+        f.setEditing(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.log, (Log{"edit.on", "orbit.hide", "edit.off"}));
+    }
+
+    void openFolderInTheActiveHost()
+    {
+        Fixture f;
+        f.startWith(DeckStyle::fan);
+        f.coordinator.openFolder({0, 4, 2});
+        QCOMPARE(f.log, (Log{"folder.open(0,4,fan)", "fan.show"}));
+
+        f.startWith(DeckStyle::list);
+        f.coordinator.openFolder({1, 0, std::nullopt});
+        QCOMPARE(f.log, (Log{"folder.open(1,0,list)", "panel.beginSummon(deal)"}));
+    }
+
+    void bandEnginesFollowTheBandSettings()
+    {
+        Fixture f;
+        f.startWith(DeckStyle::fan);
+        DeckSettings::shared().setShowBand(false);
+        QCOMPARE(f.log, (Log{"band.refreshMicMute", "band.sync(0)"}));
+
+        f.startWith(DeckStyle::fullScreen);
+        DeckSettings::shared().setShowBand(true);
+        QCOMPARE(f.log, Log{"band.stopAll"});
+
+        f.startWith(DeckStyle::list);
+        DeckSettings::shared().setShowBand(true);
+        QVERIFY(f.log.isEmpty());
+    }
+
+    void showsTiles()
+    {
+        Fixture f;
+        QVERIFY(!f.coordinator.showsTiles());
+        f.panelShowsTiles = true;
+        QVERIFY(f.coordinator.showsTiles());
+        f.panelShowsTiles = false;
+        f.rail.open = true;
+        QVERIFY(f.coordinator.showsTiles());
+    }
+};
+
+QTEST_MAIN(TestStyleCoordinator)
+#include "tst_stylecoordinator.moc"
