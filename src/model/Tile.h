@@ -102,6 +102,9 @@ struct Tile {
     Tile() = default;
     Tile(const QString& label, const TileIcon& icon, const std::optional<TileAction>& action)
         : label(label), icon(icon), action(action) {}
+    // A tile that keeps a known id (reading a file); makes no fresh one.
+    Tile(const QUuid& id, const QString& label, const TileIcon& icon, const std::optional<TileAction>& action)
+        : id(id), label(label), icon(icon), action(action) {}
 
     bool isEmpty() const { return !action.has_value(); }
     bool isFolder() const { return action && action->isFolder(); }

@@ -218,12 +218,25 @@ public:
 
     bool icon(const QJsonValue& value, TileIcon& out);
     bool action(const QJsonValue& value, TileAction& out);
-    bool tile(const QJsonValue& value, Tile& out);
+    // Appends the tile read: a tile is only made once its id is known, as making one draws a
+    // fresh random id.
+    bool appendTile(const QJsonValue& value, QList<Tile>& out);
+    bool appendAction(const QJsonValue& value, QList<TileAction>& out)
+    {
+        TileAction a;
+        if (!action(value, a))
+            return false;
+        out.append(std::move(a));
+        return true;
+    }
     bool page(const QJsonValue& value, Page& out);
     bool address(const QJsonValue& value, TileAddress& out);
 
     template <class T>
-    bool list(const QJsonObject& object, const QString& key, QList<T>& out, bool (Reader::*readOne)(const QJsonValue&, T&))
+    using Append = bool (Reader::*)(const QJsonValue&, QList<T>&);
+
+    template <class T>
+    bool list(const QJsonObject& object, const QString& key, QList<T>& out, Append<T> readOne)
     {
         return at(key, [&] {
             QJsonValue value;
@@ -235,15 +248,16 @@ public:
     }
 
     template <class T>
-    bool elements(const QJsonArray& items, QList<T>& out, bool (Reader::*readOne)(const QJsonValue&, T&))
+    bool elements(const QJsonArray& items, QList<T>& out, Append<T> readOne)
     {
         out.clear();
         out.reserve(items.size());
         for (qsizetype i = 0; i < items.size(); ++i) {
-            T item;
-            if (!at(QString::number(i), [&] { return (this->*readOne)(items.at(i), item); }))
+            path_.append(QString::number(i));
+            const bool ok = (this->*readOne)(items.at(i), out);
+            path_.removeLast();
+            if (!ok)
                 return false;
-            out.append(std::move(item));
         }
         return true;
     }
@@ -374,7 +388,7 @@ bool Reader::action(const QJsonValue& value, TileAction& out)
         case K::runScript:
             return s("source", a.source) && boolean(fields, QStringLiteral("isAppleScript"), a.isAppleScript);
         case K::sequence:
-            return list(fields, QStringLiteral("steps"), a.steps, &Reader::action);
+            return list(fields, QStringLiteral("steps"), a.steps, &Reader::appendAction);
         case K::connectBluetooth:
             return s("address", a.address) && s("name", a.name);
         case K::audioOutput:
@@ -382,7 +396,7 @@ bool Reader::action(const QJsonValue& value, TileAction& out)
         case K::snippet:
             return s("text", a.text);
         case K::folder:
-            return list(fields, QStringLiteral("tiles"), a.tiles, &Reader::tile);
+            return list(fields, QStringLiteral("tiles"), a.tiles, &Reader::appendTile);
         }
         return false;
     });
@@ -391,18 +405,21 @@ bool Reader::action(const QJsonValue& value, TileAction& out)
     return ok;
 }
 
-bool Reader::tile(const QJsonValue& value, Tile& out)
+bool Reader::appendTile(const QJsonValue& value, QList<Tile>& out)
 {
     QJsonObject object;
     if (!this->object(value, object))
         return false;
-    Tile tile;
-    if (!uuid(object, QStringLiteral("id"), tile.id) || !string(object, QStringLiteral("label"), tile.label))
+    QUuid id;
+    QString label;
+    TileIcon tileIcon;
+    std::optional<TileAction> tileAction;
+    if (!uuid(object, QStringLiteral("id"), id) || !string(object, QStringLiteral("label"), label))
         return false;
     const QString iconKey = QStringLiteral("icon");
     const bool iconOk = at(iconKey, [&] {
         QJsonValue iconValue;
-        return member(object, iconKey, "TileIcon", iconValue) && icon(iconValue, tile.icon);
+        return member(object, iconKey, "TileIcon", iconValue) && icon(iconValue, tileIcon);
     });
     if (!iconOk)
         return false;
@@ -411,16 +428,16 @@ bool Reader::tile(const QJsonValue& value, Tile& out)
         TileAction a;
         if (!at(QStringLiteral("action"), [&] { return action(actionValue, a); }))
             return false;
-        tile.action = std::move(a);
+        tileAction = std::move(a);
     }
-    out = std::move(tile);
+    out.append(Tile(id, label, tileIcon, tileAction));
     return true;
 }
 
 bool Reader::page(const QJsonValue& value, Page& out)
 {
     QJsonArray items;
-    return array(value, items) && elements(items, out, &Reader::tile);
+    return array(value, items) && elements(items, out, &Reader::appendTile);
 }
 
 bool Reader::address(const QJsonValue& value, TileAddress& out)
@@ -556,7 +573,11 @@ QJsonArray encodePage(const Page& page)
 
 std::optional<Tile> decodeTile(const QJsonValue& value, DecodingError* error)
 {
-    return run<Tile>(value, error, &Reader::tile);
+    Reader reader(error);
+    QList<Tile> one;
+    if (!reader.appendTile(value, one))
+        return std::nullopt;
+    return one.first();
 }
 
 std::optional<TileAddress> decodeAddress(const QJsonValue& value, DecodingError* error)
