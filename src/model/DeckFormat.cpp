@@ -8,11 +8,290 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace DeckFormat {
 namespace {
 
 constexpr int kNameLimit = 40;
+
+// Writes the tiles file directly, byte for byte as QJsonDocument's indented form of the same
+// values would read (sorted keys, four-space indent, the same escapes): building the QJsonObject
+// tree of a large deck first costs several times more than the writing itself.
+class IndentedWriter {
+public:
+    QByteArray take()
+    {
+        out_ += '\n';
+        return std::move(out_);
+    }
+
+    void reserve(qsizetype bytes) { out_.reserve(bytes); }
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+
+    // The next object member; keys must come in ascending order.
+    void key(const char* name)
+    {
+        next();
+        out_ += '"';
+        out_ += name;
+        out_ += "\": ";
+    }
+    // The next array element.
+    void element() { next(); }
+
+    void string(const QString& text)
+    {
+        out_ += '"';
+        escape(text);
+        out_ += '"';
+    }
+    void boolean(bool value) { out_ += value ? "true" : "false"; }
+    void integer(int value) { out_ += QByteArray::number(value); }
+
+    void tile(const Tile& tile)
+    {
+        beginObject();
+        if (tile.action) {
+            key("action");
+            action(*tile.action);
+        }
+        key("icon");
+        icon(tile.icon);
+        key("id");
+        string(TileJson::uuidString(tile.id));
+        key("label");
+        string(tile.label);
+        endObject();
+    }
+
+    void tiles(const QList<Tile>& tiles)
+    {
+        beginArray();
+        for (const Tile& t : tiles) {
+            element();
+            tile(t);
+        }
+        endArray();
+    }
+
+private:
+    void open(char bracket)
+    {
+        out_ += bracket;
+        out_ += '\n';
+        empty_.push_back(true);
+    }
+
+    void close(char bracket)
+    {
+        const bool wasEmpty = empty_.back();
+        empty_.pop_back();
+        if (!wasEmpty)
+            out_ += '\n';
+        indent();
+        out_ += bracket;
+    }
+
+    void next()
+    {
+        if (!empty_.back())
+            out_ += ",\n";
+        empty_.back() = false;
+        indent();
+    }
+
+    void indent() { out_.append(4 * qsizetype(empty_.size()), ' '); }
+
+    void escape(const QString& text)
+    {
+        static const char hex[] = "0123456789abcdef";
+        const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+        const char16_t* end = p + text.size();
+        while (p < end) {
+            const char16_t c = *p++;
+            if (c < 0x80) {
+                switch (c) {
+                case u'"': out_ += "\\\""; break;
+                case u'\\': out_ += "\\\\"; break;
+                case u'\b': out_ += "\\b"; break;
+                case u'\f': out_ += "\\f"; break;
+                case u'\n': out_ += "\\n"; break;
+                case u'\r': out_ += "\\r"; break;
+                case u'\t': out_ += "\\t"; break;
+                default:
+                    if (c < 0x20) {
+                        const char u[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
+                        out_.append(u, sizeof u);
+                    } else {
+                        out_ += char(c);
+                    }
+                }
+                continue;
+            }
+            char32_t code = c;
+            if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+                code = QChar::surrogateToUcs4(c, *p++);
+            } else if (QChar::isSurrogate(c)) {
+                // A lone surrogate has no UTF-8 form; it is kept as an escape.
+                const char u[] = {'\\', 'u', hex[c >> 12], hex[(c >> 8) & 0xf], hex[(c >> 4) & 0xf], hex[c & 0xf]};
+                out_.append(u, sizeof u);
+                continue;
+            }
+            utf8(code);
+        }
+    }
+
+    void utf8(char32_t code)
+    {
+        if (code < 0x800) {
+            out_ += char(0xC0 | (code >> 6));
+        } else if (code < 0x10000) {
+            out_ += char(0xE0 | (code >> 12));
+            out_ += char(0x80 | ((code >> 6) & 0x3F));
+        } else {
+            out_ += char(0xF0 | (code >> 18));
+            out_ += char(0x80 | ((code >> 12) & 0x3F));
+            out_ += char(0x80 | ((code >> 6) & 0x3F));
+        }
+        out_ += char(0x80 | (code & 0x3F));
+    }
+
+    void icon(const TileIcon& icon)
+    {
+        beginObject();
+        switch (icon.kind) {
+        case TileIcon::Kind::auto_:
+            key("auto");
+            beginObject();
+            break;
+        case TileIcon::Kind::symbol:
+            key("symbol");
+            beginObject();
+            member("hexColor", icon.hexColor);
+            member("name", icon.name);
+            break;
+        case TileIcon::Kind::custom:
+            key("custom");
+            beginObject();
+            member("fileName", icon.fileName);
+            break;
+        case TileIcon::Kind::builder:
+            key("builder");
+            beginObject();
+            member("bgHex", icon.bgHex);
+            member("iconName", icon.iconName);
+            break;
+        }
+        endObject();
+        endObject();
+    }
+
+    void member(const char* name, const QString& value)
+    {
+        key(name);
+        string(value);
+    }
+
+    void action(const TileAction& a)
+    {
+        using K = TileAction::Kind;
+        beginObject();
+        switch (a.kind) {
+        case K::launchApp:
+            key("launchApp");
+            beginObject();
+            member("path", a.path);
+            break;
+        case K::openFile:
+            key("openFile");
+            beginObject();
+            member("path", a.path);
+            break;
+        case K::openURL:
+            key("openURL");
+            beginObject();
+            member("urlString", a.urlString);
+            break;
+        case K::playPlaylist:
+            key("playPlaylist");
+            beginObject();
+            member("name", a.name);
+            break;
+        case K::playAlbum:
+            key("playAlbum");
+            beginObject();
+            member("artist", a.artist);
+            member("name", a.name);
+            break;
+        case K::nowPlaying:
+            key("nowPlaying");
+            beginObject();
+            break;
+        case K::systemAction:
+            key("systemAction");
+            beginObject();
+            member("action", SystemActions::rawValue(a.action));
+            break;
+        case K::runShortcut:
+            key("runShortcut");
+            beginObject();
+            member("name", a.name);
+            break;
+        case K::runScript:
+            key("runScript");
+            beginObject();
+            key("isAppleScript");
+            boolean(a.isAppleScript);
+            member("source", a.source);
+            break;
+        case K::sequence:
+            key("sequence");
+            beginObject();
+            key("steps");
+            beginArray();
+            for (const TileAction& step : a.steps) {
+                element();
+                action(step);
+            }
+            endArray();
+            break;
+        case K::connectBluetooth:
+            key("connectBluetooth");
+            beginObject();
+            member("address", a.address);
+            member("name", a.name);
+            break;
+        case K::audioOutput:
+            key("audioOutput");
+            beginObject();
+            member("deviceUID", a.deviceUID);
+            member("name", a.name);
+            break;
+        case K::snippet:
+            key("snippet");
+            beginObject();
+            member("text", a.text);
+            break;
+        case K::folder:
+            key("folder");
+            beginObject();
+            key("tiles");
+            tiles(a.tiles);
+            break;
+        }
+        endObject();
+        endObject();
+    }
+
+    QByteArray out_;
+    // One entry per open object or array: whether nothing has been written into it yet.
+    std::vector<bool> empty_;
+};
 
 QJsonArray encodePages(const Pages& pages)
 {
@@ -112,19 +391,42 @@ PageNames normalizedNames(const PageNames& names, int count)
 
 QByteArray tilesFileData(const Pages& pages, const PageNames& names)
 {
-    if (requiredFormat(pages, names) == 1)
-        return QJsonDocument(encodePages(pages)).toJson(QJsonDocument::Indented);
+    IndentedWriter writer;
+    qsizetype tileCount = 0;
+    for (const Page& page : pages)
+        tileCount += page.size();
+    writer.reserve(1024 + tileCount * 512);
+
+    if (requiredFormat(pages, names) == 1) {
+        writer.beginArray();
+        for (const Page& page : pages) {
+            writer.element();
+            writer.tiles(page);
+        }
+        writer.endArray();
+        return writer.take();
+    }
 
     const PageNames normalized = normalizedNames(names, int(pages.size()));
-    QJsonArray pageObjects;
+    writer.beginObject();
+    writer.key("format");
+    writer.integer(2);
+    writer.key("pages");
+    writer.beginArray();
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        QJsonObject page{{QStringLiteral("tiles"), TileJson::encodePage(pages.at(i))}};
-        if (normalized.at(i))
-            page.insert(QStringLiteral("name"), *normalized.at(i));
-        pageObjects.append(page);
+        writer.element();
+        writer.beginObject();
+        if (normalized.at(i)) {
+            writer.key("name");
+            writer.string(*normalized.at(i));
+        }
+        writer.key("tiles");
+        writer.tiles(pages.at(i));
+        writer.endObject();
     }
-    const QJsonObject file{{QStringLiteral("format"), 2}, {QStringLiteral("pages"), pageObjects}};
-    return QJsonDocument(file).toJson(QJsonDocument::Indented);
+    writer.endArray();
+    writer.endObject();
+    return writer.take();
 }
 
 std::optional<TilesFileContents> readTilesFile(const QByteArray& bytes)

@@ -180,6 +180,52 @@ private slots:
         QVERIFY(bytes.contains(TileJson::uuidString(b_.id).toLatin1()));
     }
 
+    // The file is written directly; it must read exactly as Qt's own indented writer would
+    // write the same values.
+    void bytesAreThoseOfTheJsonDocumentWriter()
+    {
+        const QString tricky = QStringLiteral("q\"b\\s/ \b\f\n\r\t\x01\x1f\x7f \u00e9 \u2028 \U0001F600 ")
+                               + QChar(0xD800) + QStringLiteral("x") + QChar(0xDC00);
+        QList<Tile> all;
+        for (const TileAction& action :
+             {TileAction::launchApp(tricky), TileAction::openFile(""), TileAction::openURL(tricky),
+              TileAction::playPlaylist(tricky), TileAction::playAlbum(tricky, tricky), TileAction::nowPlaying(),
+              TileAction::systemAction(SystemAction::snapFull), TileAction::runShortcut(tricky),
+              TileAction::runScript(tricky, true), TileAction::runScript("", false),
+              TileAction::sequence({}), TileAction::sequence({TileAction::nowPlaying(), TileAction::snippet(tricky)}),
+              TileAction::connectBluetooth(tricky, ""), TileAction::audioOutput("", tricky),
+              TileAction::snippet(tricky), TileAction::folder({})}) {
+            all.append(Tile(tricky, TileIcon::symbol(tricky, "#000000"), action));
+        }
+        all.append(Tile(QString(), TileIcon::custom(tricky), std::nullopt));
+        all.append(Tile(QString(), TileIcon::builder(tricky, ""), TileAction::folder({all.first(), Tile()})));
+        const Pages pages{all, {}, {Tile()}};
+
+        const auto expected = [&](const PageNames& names) {
+            QJsonArray encoded;
+            for (const Page& page : pages)
+                encoded.append(TileJson::encodePage(page));
+            if (DeckFormat::requiredFormat(pages, names) == 1)
+                return QJsonDocument(encoded).toJson(QJsonDocument::Indented);
+            const PageNames normalized = DeckFormat::normalizedNames(names, int(pages.size()));
+            QJsonArray withNames;
+            for (qsizetype i = 0; i < pages.size(); ++i) {
+                QJsonObject page{{"tiles", encoded.at(i)}};
+                if (normalized.at(i))
+                    page.insert("name", *normalized.at(i));
+                withNames.append(page);
+            }
+            return QJsonDocument(QJsonObject{{"format", 2}, {"pages", withNames}}).toJson(QJsonDocument::Indented);
+        };
+        const PageNames names{tricky, std::nullopt, QStringLiteral("Last")};
+        QCOMPARE(DeckFormat::tilesFileData(pages, names), expected(names));
+        const Pages noFolders{{all.first(), Tile()}, {}};
+        QCOMPARE(DeckFormat::tilesFileData(noFolders, {}),
+                 QJsonDocument(QJsonArray{TileJson::encodePage(noFolders[0]), QJsonArray()}).toJson(QJsonDocument::Indented));
+        QCOMPARE(DeckFormat::tilesFileData({}, {}), QJsonDocument(QJsonArray()).toJson(QJsonDocument::Indented));
+        QCOMPARE(DeckFormat::readTilesFile(DeckFormat::tilesFileData(pages, names))->pages, pages);
+    }
+
     void normalizedNames_data()
     {
         QTest::addColumn<PageNames>("names");
