@@ -364,7 +364,8 @@ QString applicationLabel(const QString& path)
 // The host when the text is a well-formed URL with an authority ("https://example.com/a",
 // "ftp://[::1]/"), else the whole text: a mail link, a bare word or a host without a scheme
 // ("example.com" is only a path to a URL parser) and anything the strict parser rejects
-// (spaces, stray percent signs) are shown as written.
+// (spaces, stray percent signs) are shown as written. The host comes as the parser gives it,
+// in lower case.
 QString urlLabel(const QString& urlString)
 {
     const QUrl url(urlString, QUrl::StrictMode);

@@ -12,7 +12,8 @@ struct DecodingError {
     enum class Kind { typeMismatch, keyNotFound, valueNotFound, dataCorrupted };
 
     Kind kind = Kind::dataCorrupted;
-    // Keys and array indexes from the value passed in to the offending value.
+    // Keys and array indexes (as decimal text) from the value passed in to the offending value;
+    // for a missing key the path ends with that key.
     QStringList path;
     QString description;
 
