@@ -64,7 +64,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        model().setTileGate({});
+        model().setTileGate([] { return false; });
         QThreadPool::globalInstance()->waitForDone();
         platform::resetService<platform::MusicPlayer>();
         env_.reset();

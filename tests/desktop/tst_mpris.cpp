@@ -184,7 +184,7 @@ private slots:
         from = lines_.size();
         QTest::qWait(NowPlayingModel::pollIntervalMs + 500);
         QCOMPARE(lines_.mid(from), QStringList());
-        model.setTileGate({});
+        model.setTileGate([] { return false; });
     }
 };
 
