@@ -1,0 +1,220 @@
+#include "actions/ActionRunner.h"
+
+#include "actions/AppActivator.h"
+#include "actions/AudioOutput.h"
+#include "actions/BluetoothConnector.h"
+#include "actions/MusicBridge.h"
+#include "actions/NowPlayingModel.h"
+#include "actions/ProcessUtil.h"
+#include "actions/ShortcutsBridge.h"
+#include "actions/SystemActionRunner.h"
+#include "platform/Services.h"
+#include "platform/Workspace.h"
+#include "styles/StyleCoordinator.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QThread>
+#include <QThreadPool>
+
+namespace ActionRunner {
+namespace {
+
+const QString kScriptTool = QStringLiteral("/usr/bin/osascript");
+const QString kShell = QStringLiteral("/bin/zsh");
+
+// Touched on the main thread only.
+bool sceneRunning = false;
+
+QMutex pauseMutex;
+std::function<void(int)> pauseOverride;
+
+// Only scenes run here, one at a time. It lives for the whole run: a scene still running at
+// exit must not be waited for.
+QThreadPool& sceneQueue()
+{
+    static QThreadPool* queue = [] {
+        auto* pool = new QThreadPool;
+        pool->setObjectName(QStringLiteral("org.pallavoro.Pallavoro.scene"));
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);
+        return pool;
+    }();
+    return *queue;
+}
+
+void pause()
+{
+    std::function<void(int)> override;
+    {
+        QMutexLocker lock(&pauseMutex);
+        override = pauseOverride;
+    }
+    if (override)
+        override(scenePauseMs);
+    else
+        QThread::msleep(scenePauseMs);
+}
+
+// The tool and arguments of a user's script: the source is passed whole, unescaped.
+std::pair<QString, QStringList> scriptCommand(const TileAction& action)
+{
+    if (action.isAppleScript)
+        return {kScriptTool, {QStringLiteral("-e"), action.source}};
+    return {kShell, {QStringLiteral("-c"), action.source}};
+}
+
+void execute(const TileAction& action);
+
+void runSceneStep(const TileAction& step)
+{
+    switch (step.kind) {
+    case TileAction::Kind::runShortcut:
+        // The scene waits for the shortcut to finish.
+        ShortcutsBridge::run(step.name);
+        return;
+    case TileAction::Kind::runScript: {
+        const auto [tool, arguments] = scriptCommand(step);
+        ProcessUtil::capture(tool, arguments);
+        return;
+    }
+    default:
+        // Everything else starts its work on the main thread and returns at once.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [step] { execute(step); }, Qt::BlockingQueuedConnection);
+        return;
+    }
+}
+
+void runScene(const QList<TileAction>& steps)
+{
+    if (sceneRunning)
+        return;
+    sceneRunning = true;
+    sceneQueue().start([steps] {
+        for (const TileAction& step : steps) {
+            if (step.kind == TileAction::Kind::sequence || step.kind == TileAction::Kind::folder)
+                continue;
+            runSceneStep(step);
+            // Nothing that follows would run on a sleeping computer.
+            if (step.kind == TileAction::Kind::systemAction && step.action == SystemAction::sleep)
+                break;
+            pause();
+        }
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { sceneRunning = false; }, Qt::QueuedConnection);
+    });
+}
+
+void copyToClipboard(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+void execute(const TileAction& action)
+{
+    switch (action.kind) {
+    case TileAction::Kind::launchApp:
+        AppActivator::launch(action.path);
+        break;
+    case TileAction::Kind::openFile:
+        platform::service<platform::Workspace>().open(QUrl::fromLocalFile(action.path));
+        break;
+    case TileAction::Kind::openURL:
+        if (const auto url = urlToOpen(action.urlString))
+            platform::service<platform::Workspace>().open(*url);
+        break;
+    case TileAction::Kind::playPlaylist:
+        MusicBridge::playPlaylist(action.name);
+        break;
+    case TileAction::Kind::playAlbum:
+        MusicBridge::play(action.name, action.artist);
+        break;
+    case TileAction::Kind::nowPlaying:
+        MusicBridge::playPause();
+        NowPlayingModel::shared().refreshSoon();
+        break;
+    case TileAction::Kind::systemAction:
+        SystemActions::run(action.action);
+        break;
+    case TileAction::Kind::runShortcut:
+        ShortcutsBridge::runInBackground(action.name);
+        break;
+    case TileAction::Kind::runScript: {
+        const auto [tool, arguments] = scriptCommand(action);
+        ProcessUtil::fireAndForget(tool, arguments);
+        break;
+    }
+    case TileAction::Kind::sequence:
+        runScene(action.steps);
+        break;
+    case TileAction::Kind::connectBluetooth:
+        BluetoothConnector::toggle(action.address);
+        break;
+    case TileAction::Kind::audioOutput:
+        AudioOutput::setDefaultOutput(action.deviceUID);
+        break;
+    case TileAction::Kind::snippet:
+        copyToClipboard(action.text);
+        break;
+    case TileAction::Kind::folder:
+        break;
+    }
+}
+
+// "Parses as a URL": QUrl in tolerant mode accepts the non-empty text. Tolerant mode
+// percent-encodes stray characters in a path or query ("example.com/a b" parses), but a
+// host with characters no host may hold ("https://not a url") makes the URL invalid.
+std::optional<QUrl> parse(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+}  // namespace
+
+void run(const std::optional<TileAction>& action)
+{
+    if (!action || action->isFolder())
+        return;
+    execute(*action);
+    StyleCoordinator::shared().handle(RouteEvent::dismiss);
+}
+
+void runShortcut(const QString& name, const QList<QUrl>& inputs)
+{
+    ShortcutsBridge::runInBackground(name, inputs);
+    StyleCoordinator::shared().handle(RouteEvent::dismiss);
+}
+
+bool sceneInFlight()
+{
+    return sceneRunning;
+}
+
+std::optional<QUrl> urlToOpen(const QString& urlString)
+{
+    const QString trimmed = urlString.trimmed();
+    // Blank text would otherwise become the bare "https://".
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const auto url = parse(trimmed);
+    const QString text = url && !url->scheme().isEmpty() ? trimmed : QStringLiteral("https://") + trimmed;
+    return parse(text);
+}
+
+void setScenePauseForTesting(std::function<void(int ms)> pause)
+{
+    QMutexLocker lock(&pauseMutex);
+    pauseOverride = std::move(pause);
+}
+
+}  // namespace ActionRunner
