@@ -41,7 +41,8 @@ int swallowErrors(Display* display, XErrorEvent* event)
 class ErrorGuard {
 public:
     // `done` runs after the last answers have come in.
-    ErrorGuard(Display* display, std::function<void()> done) : display_(display), done_(std::move(done))
+    ErrorGuard(Display* display, std::function<void()> done)
+        : display_(display), done_(std::move(done))
     {
         guardedErrors = 0;
         guardedDisplay = display;
