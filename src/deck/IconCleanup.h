@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/Tile.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <optional>
+
+// Removes custom icon files that are at least a week old and that no layout which could come
+// back refers to: the live deck, the tiles file and every backup. Any doubt about what those
+// layouts hold means nothing is removed.
+namespace IconCleanup {
+
+struct Plan {
+    // Paths in the icons folder, in listing order.
+    QStringList files;
+};
+
+// "icon-cleanup-hold" in the application's folder: while it exists the clean-up never runs.
+QString holdFile();
+
+// Called at start when no deck could be loaded: when the icons folder holds anything, the
+// clean-up is switched off for good, so icons a lost deck used are never removed.
+void holdIfIconsRemain();
+
+// What a run now would remove; nothing when nothing may be removed.
+std::optional<Plan> plan(const Pages& liveLayout, const QDateTime& now);
+
+// Removes the planned files; the number of removals that succeeded.
+int run(const Pages& liveLayout);
+
+}  // namespace IconCleanup

@@ -1,0 +1,314 @@
+// The deck on disk: the start sequence, the debounced save and the rolling backups.
+// Files are replaced atomically, so a crash or power loss mid-write leaves the old file or
+// the new one, never a torn one.
+#include "model/TileStore.h"
+
+#include "deck/IconCleanup.h"
+#include "model/DeckFormat.h"
+#include "model/Log.h"
+#include "model/StarterPage.h"
+#include "platform/DataFolder.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+const auto stampPattern = QStringLiteral("yyyyMMdd-HHmmss");
+constexpr int stampLength = 15;
+constexpr int backupsKept = 10;
+constexpr int autoSaveDelayMs = 400;
+
+QString backupPrefix()
+{
+    return QStringLiteral("tiles-");
+}
+
+QString currentStamp()
+{
+    return QDateTime::currentDateTime().toString(stampPattern);
+}
+
+std::optional<QByteArray> readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// A backup name: "tiles-" + stamp + ".json", or, for an explicit backup that found its
+// second taken, "tiles-" + stamp + "-" + n + ".json" with n from 2 up.
+struct BackupName {
+    QDateTime date;
+    int sequence = 1;
+};
+
+std::optional<BackupName> parseBackupName(const QString& name)
+{
+    if (!name.startsWith(backupPrefix()) || !name.endsWith(QLatin1String(".json")))
+        return std::nullopt;
+    const QString middle = name.mid(backupPrefix().size(), name.size() - backupPrefix().size() - 5);
+    if (middle.size() < stampLength)
+        return std::nullopt;
+    BackupName parsed;
+    const QString rest = middle.mid(stampLength);
+    if (!rest.isEmpty()) {
+        static const QRegularExpression suffix(QStringLiteral("^-([2-9]|[1-9][0-9]+)$"));
+        const auto match = suffix.match(rest);
+        if (!match.hasMatch())
+            return std::nullopt;
+        bool ok = false;
+        parsed.sequence = match.captured(1).toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    parsed.date = QDateTime::fromString(middle.left(stampLength), stampPattern);
+    if (!parsed.date.isValid())
+        return std::nullopt;
+    return parsed;
+}
+
+// Name order is time order; a suffixed name sorts after its plain stamp and by its number.
+QString pruneSortKey(const QString& name)
+{
+    const auto parsed = parseBackupName(name);
+    if (!parsed || parsed->sequence == 1)
+        return name;
+    return name.left(backupPrefix().size() + stampLength) + QStringLiteral(".json~")
+           + QStringLiteral("%1").arg(parsed->sequence, 10, 10, QLatin1Char('0'));
+}
+
+QFileInfoList backupFolderEntries()
+{
+    const QDir dir(TileStore::backupsDir());
+    if (!dir.exists())
+        return {};
+    return dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+QString TileStore::supportDir()
+{
+    return platform::dataFolderPath();
+}
+
+QString TileStore::iconsDir()
+{
+    return supportDir() + QStringLiteral("/Icons");
+}
+
+QString TileStore::backupsDir()
+{
+    return supportDir() + QStringLiteral("/Backups");
+}
+
+QString TileStore::tilesFile()
+{
+    return supportDir() + QStringLiteral("/tiles.json");
+}
+
+QString TileStore::unreadableCopyFile()
+{
+    return supportDir() + QStringLiteral("/tiles.unreadable.json");
+}
+
+QString TileStore::copyBeforeFormat2File()
+{
+    return backupsDir() + QStringLiteral("/tiles-before-format2.json");
+}
+
+void TileStore::start()
+{
+    currentPage_ = 0;
+    pageDirection_ = 1;
+    iconRefreshTick_ = 0;
+    loadedFromDisk_ = false;
+    changeIsAutomatic_ = false;
+
+    QDir().mkpath(iconsDir());
+
+    Pages pages;
+    PageNames names;
+    bool saveAtOnce = false;
+
+    const auto bytes = readFile(tilesFile());
+    const auto contents = bytes ? DeckFormat::readTilesFile(*bytes) : std::nullopt;
+    if (contents) {
+        loadedFromDisk_ = true;
+        pages = contents->pages;
+        names = contents->names;
+        saveAtOnce = contents->wasFlat;
+    } else {
+        if (bytes) {
+            QFile::remove(unreadableCopyFile());
+            if (!writeAtomically(unreadableCopyFile(), *bytes))
+                logLine(QStringLiteral("could not keep a copy of the unreadable tiles file"));
+        }
+        IconCleanup::holdIfIconsRemain();
+        if (!QFileInfo::exists(tilesFile()) && availableBackups().isEmpty()) {
+            const QList<Tile> starter = StarterDeck::tiles(slotsPerPage());
+            if (!starter.isEmpty()) {
+                platform::userDefaults().setValue(StarterHint::pendingKey(), true);
+                pages = {starter};
+                saveAtOnce = true;
+            }
+        }
+    }
+
+    if (pages.isEmpty())
+        pages = {Page()};
+    for (Page& page : pages)
+        page = padded(page);
+
+    pages_ = pages;
+    pageNames_ = DeckFormat::normalizedNames(names, int(pages_.size()));
+
+    if (saveAtOnce)
+        save(pages_, pageNames_);
+
+    installAutoSave();
+}
+
+void TileStore::installAutoSave()
+{
+    autoSave_ = new QTimer(this);
+    autoSave_->setSingleShot(true);
+    autoSave_->setInterval(autoSaveDelayMs);
+    connect(autoSave_, &QTimer::timeout, this, [this] { save(pages_, pageNames_); });
+    connect(this, &TileStore::pagesChanged, autoSave_, qOverload<>(&QTimer::start));
+    connect(this, &TileStore::pageNamesChanged, autoSave_, qOverload<>(&QTimer::start));
+    // An edit made just before quitting would otherwise never reach the disk.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &TileStore::flushPendingSave);
+}
+
+void TileStore::flushPendingSave()
+{
+    if (!autoSave_ || !autoSave_->isActive())
+        return;
+    autoSave_->stop();
+    save(pages_, pageNames_);
+}
+
+void TileStore::save(const Pages& pages, const PageNames& names)
+{
+    if (DeckFormat::requiredFormat(pages, names) == 2)
+        keepCopyBeforeFormat2();
+    backupExisting();
+    const QByteArray bytes = DeckFormat::tilesFileData(pages, names);
+    if (bytes.isEmpty())
+        return;
+    if (!writeAtomically(tilesFile(), bytes))
+        logLine(QStringLiteral("could not write the tiles file"));
+}
+
+void TileStore::keepCopyBeforeFormat2()
+{
+    const QString copy = copyBeforeFormat2File();
+    if (QFileInfo::exists(copy))
+        return;
+    const auto bytes = readFile(tilesFile());
+    if (!bytes)
+        return;
+    // Only the bare array of pages is format 1: not an object, not a single flat page.
+    const auto contents = DeckFormat::readTilesFile(*bytes);
+    if (!contents || contents->wasFlat || !QJsonDocument::fromJson(*bytes).isArray())
+        return;
+    QDir().mkpath(backupsDir());
+    if (!QFileInfo::exists(copy))
+        writeAtomically(copy, *bytes);
+}
+
+void TileStore::backupExisting()
+{
+    const QString source = tilesFile();
+    if (!QFileInfo::exists(source))
+        return;
+    QDir().mkpath(backupsDir());
+    const QString target = backupsDir() + QLatin1Char('/') + backupPrefix() + currentStamp() + QStringLiteral(".json");
+    // At most one automatic backup per second: the first save of the second keeps the file
+    // as it was before the burst.
+    if (!QFileInfo::exists(target)) {
+        if (const auto bytes = readFile(source))
+            writeAtomically(target, *bytes);
+    }
+    pruneBackups();
+}
+
+void TileStore::pruneBackups()
+{
+    const QDir dir(backupsDir());
+    if (!dir.exists())
+        return;
+    QStringList candidates;
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(backupPrefix()) && name != QLatin1String("tiles-before-format2.json"))
+            candidates.append(name);
+    }
+    if (candidates.size() <= backupsKept)
+        return;
+    std::sort(candidates.begin(), candidates.end(),
+              [](const QString& a, const QString& b) { return pruneSortKey(a) < pruneSortKey(b); });
+    for (qsizetype i = 0; i < candidates.size() - backupsKept; ++i)
+        QFile::remove(dir.filePath(candidates.at(i)));
+}
+
+QList<TileStore::BackupEntry> TileStore::availableBackups()
+{
+    struct Found {
+        BackupEntry entry;
+        int sequence;
+    };
+    QList<Found> found;
+    for (const QFileInfo& info : backupFolderEntries()) {
+        if (const auto parsed = parseBackupName(info.fileName()))
+            found.append({{info.absoluteFilePath(), parsed->date}, parsed->sequence});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.entry.date != b.entry.date)
+            return a.entry.date > b.entry.date;
+        return a.sequence > b.sequence;
+    });
+    QList<BackupEntry> out;
+    out.reserve(found.size());
+    for (const Found& f : found)
+        out.append(f.entry);
+    return out;
+}
+
+void TileStore::saveBackup(const Pages& pages, const PageNames& names)
+{
+    QDir().mkpath(backupsDir());
+    const QByteArray bytes = DeckFormat::tilesFileData(pages, names);
+    if (bytes.isEmpty())
+        return;
+    // An explicit backup is the safety copy taken before the deck is replaced: it must land
+    // even when an automatic backup already took this second's name.
+    const QString base = backupsDir() + QLatin1Char('/') + backupPrefix() + currentStamp();
+    QString target = base + QStringLiteral(".json");
+    for (int n = 2; QFileInfo::exists(target) && n < 10000; ++n)
+        target = base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json");
+    if (QFileInfo::exists(target) || !writeAtomically(target, bytes))
+        logLine(QStringLiteral("could not write a backup of the deck"));
+    pruneBackups();
+}

@@ -1,0 +1,455 @@
+#include "deck/IconCleanup.h"
+#include "model/DeckFormat.h"
+#include "model/DeckSettings.h"
+#include "model/TileJson.h"
+#include "model/StarterPage.h"
+#include "model/TileStore.h"
+#include "platform/Services.h"
+#include "platform/fake/FakeFavoriteApps.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+Tile app(const QString& label)
+{
+    return Tile(label, TileIcon::automatic(), TileAction::launchApp(QStringLiteral("/apps/") + label + QStringLiteral(".desktop")));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QStringList backupFolder()
+{
+    return QDir(TileStore::backupsDir()).entryList(QDir::Files, QDir::Name);
+}
+
+QString stampOf(const QDateTime& moment)
+{
+    return moment.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+void waitForNextSecond()
+{
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() == second)
+        QTest::qWait(10);
+}
+
+// A format-1 file of one page.
+QByteArray formatOneFile(const QString& label)
+{
+    return DeckFormat::tilesFileData({{app(label)}}, {});
+}
+
+bool autoSavePending(TileStore& store)
+{
+    const auto* timer = store.findChild<QTimer*>();
+    return timer && timer->isActive();
+}
+
+}  // namespace
+
+class PersistenceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    platform::FakeFavoriteApps* favorites = nullptr;
+
+    void setFavorites(int count)
+    {
+        QList<platform::FavoriteApps::App> apps;
+        for (int i = 0; i < count; ++i)
+            apps.append({QStringLiteral("app%1.desktop").arg(i), QStringLiteral("/usr/share/applications/app%1.desktop").arg(i)});
+        favorites->apps = apps;
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        auto fake = std::make_unique<platform::FakeFavoriteApps>();
+        favorites = fake.get();
+        platform::installService<platform::FavoriteApps>(std::move(fake));
+        DeckSettings::shared().setGridColumns(3);
+        DeckSettings::shared().setGridRows(3);
+    }
+
+    void cleanup()
+    {
+        platform::resetService<platform::FavoriteApps>();
+        env.reset();
+    }
+
+    void firstRunBuildsTheStarterPage()
+    {
+        setFavorites(5);
+        TileStore store;
+        QCOMPARE(store.pages().size(), 1);
+        QCOMPARE(store.pages().at(0).size(), 9);
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(store.tile(0, i).isEmpty(), i >= 5);
+        QCOMPARE(store.tile(0, 0).action->path, QStringLiteral("/usr/share/applications/app0.desktop"));
+        QVERIFY(QFile::exists(TileStore::tilesFile()));
+        QCOMPARE(DeckFormat::readTilesFile(readFile(TileStore::tilesFile()))->pages, store.pages());
+        QCOMPARE(env->defaults().value(StarterHint::pendingKey()), QVariant(true));
+        QVERIFY(backupFolder().isEmpty());
+        QVERIFY(!store.loadedFromDisk());
+        QVERIFY(!autoSavePending(store));
+    }
+
+    void firstRunWithoutFavoritesWritesNothing()
+    {
+        {
+            TileStore store;
+            QCOMPARE(store.pages().size(), 1);
+            QVERIFY(std::all_of(store.pages().at(0).begin(), store.pages().at(0).end(),
+                                [](const Tile& t) { return t.isEmpty(); }));
+            QVERIFY(!QFile::exists(TileStore::tilesFile()));
+            QVERIFY(!env->defaults().contains(StarterHint::pendingKey()));
+            QVERIFY(!autoSavePending(store));
+        }
+        // The next start asks again.
+        setFavorites(2);
+        TileStore again;
+        QVERIFY(!again.tile(0, 1).isEmpty());
+        QCOMPARE(favorites->reads, 2);
+    }
+
+    void starterTilesStopAtTheGrid()
+    {
+        setFavorites(12);
+        DeckSettings::shared().setGridColumns(2);
+        DeckSettings::shared().setGridRows(2);
+        TileStore store;
+        QCOMPARE(store.pages().at(0).size(), 4);
+        QVERIFY(std::none_of(store.pages().at(0).begin(), store.pages().at(0).end(),
+                             [](const Tile& t) { return t.isEmpty(); }));
+    }
+
+    void aBackupWithoutATilesFileIsNoFirstRun()
+    {
+        setFavorites(3);
+        writeFile(TileStore::backupsDir() + QStringLiteral("/tiles-20240101-120000.json"), formatOneFile("old"));
+        TileStore store;
+        QCOMPARE(favorites->reads, 0);
+        QVERIFY(store.tile(0, 0).isEmpty());
+        QVERIFY(!QFile::exists(TileStore::tilesFile()));
+        QVERIFY(!env->defaults().contains(StarterHint::pendingKey()));
+    }
+
+    void aFlatFileIsReadAndRewritten()
+    {
+        const Page flat{app("A"), app("B")};
+        const QByteArray old = QJsonDocument(TileJson::encodePage(flat)).toJson();
+        writeFile(TileStore::tilesFile(), old);
+        TileStore store;
+        QVERIFY(store.loadedFromDisk());
+        QCOMPARE(store.pages().size(), 1);
+        QCOMPARE(store.pages().at(0).size(), 9);
+        QCOMPARE(store.tile(0, 1), flat.at(1));
+        const auto rewritten = DeckFormat::readTilesFile(readFile(TileStore::tilesFile()));
+        QVERIFY(rewritten && !rewritten->wasFlat);
+        QCOMPARE(rewritten->pages, store.pages());
+        // The old bytes went into the backups first.
+        const QStringList backups = backupFolder();
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(readFile(TileStore::backupsDir() + QLatin1Char('/') + backups.first()), old);
+    }
+
+    void aDeckIsLoadedAndNotWrittenAtStart()
+    {
+        const QByteArray bytes = DeckFormat::tilesFileData({{app("A")}, {app("B")}}, {std::nullopt, QStringLiteral("Two")});
+        writeFile(TileStore::tilesFile(), bytes);
+        TileStore store;
+        QVERIFY(store.loadedFromDisk());
+        QCOMPARE(store.pageNames(), (PageNames{std::nullopt, QStringLiteral("Two")}));
+        QCOMPARE(store.pages().at(1).size(), 9);
+        QVERIFY(!autoSavePending(store));
+        QCOMPARE(readFile(TileStore::tilesFile()), bytes);
+    }
+
+    void anEmptyDeckFileStartsWithOnePage()
+    {
+        writeFile(TileStore::tilesFile(), "[]");
+        TileStore store;
+        QVERIFY(store.loadedFromDisk());
+        QCOMPARE(store.pages().size(), 1);
+        QCOMPARE(store.pageNames().size(), 1);
+    }
+
+    void unreadableBytesAreCopiedAsideAndHoldTheCleanUp()
+    {
+        setFavorites(3);
+        QByteArray noise(4096, Qt::Uninitialized);
+        for (char& c : noise)
+            c = char(QRandomGenerator::global()->bounded(256));
+        writeFile(TileStore::tilesFile(), noise);
+        writeFile(TileStore::unreadableCopyFile(), "an older copy");
+        writeFile(TileStore::iconsDir() + QStringLiteral("/icon.png"), "png");
+        TileStore store;
+        QVERIFY(!store.loadedFromDisk());
+        QCOMPARE(readFile(TileStore::unreadableCopyFile()), noise);
+        QCOMPARE(readFile(TileStore::tilesFile()), noise);
+        QVERIFY(QFile::exists(IconCleanup::holdFile()));
+        QCOMPARE(favorites->reads, 0);
+        QCOMPARE(store.pages().size(), 1);
+        QVERIFY(store.tile(0, 0).isEmpty());
+
+        // The first edit backs the unreadable file up like any other before replacing it.
+        store.set(app("new"), 0, 0);
+        store.flushPendingSave();
+        QCOMPARE(readFile(TileStore::backupsDir() + QLatin1Char('/') + backupFolder().first()), noise);
+        QVERIFY(DeckFormat::readTilesFile(readFile(TileStore::tilesFile())));
+    }
+
+    void quickEditsGiveOneSave()
+    {
+        writeFile(TileStore::tilesFile(), formatOneFile("start"));
+        const QByteArray before = readFile(TileStore::tilesFile());
+        TileStore store;
+        store.set(app("one"), 0, 0);
+        QTest::qWait(100);
+        store.set(app("two"), 0, 1);
+        QTest::qWait(100);
+        store.setPageName(QStringLiteral("three"), 0);
+        // Each edit put the write off again: nothing has reached the disk yet.
+        QCOMPARE(readFile(TileStore::tilesFile()), before);
+        QTRY_VERIFY(readFile(TileStore::tilesFile()) != before);
+        const auto saved = DeckFormat::readTilesFile(readFile(TileStore::tilesFile()));
+        QCOMPARE(saved->pages, store.pages());
+        QCOMPARE(saved->names, store.pageNames());
+        QVERIFY(!autoSavePending(store));
+    }
+
+    void everyPublicationIsSaved()
+    {
+        writeFile(TileStore::tilesFile(), formatOneFile("start"));
+        TileStore store;
+        const QDateTime written = QFileInfo(TileStore::tilesFile()).lastModified();
+        store.repadPages();   // equal content
+        QVERIFY(autoSavePending(store));
+        QTRY_VERIFY(!autoSavePending(store));
+        QVERIFY(QFileInfo(TileStore::tilesFile()).lastModified() >= written);
+        QCOMPARE(backupFolder().size(), 1);
+    }
+
+    void twoSavesInOneSecondMakeOneBackup()
+    {
+        writeFile(TileStore::tilesFile(), formatOneFile("start"));
+        TileStore store;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QDir(TileStore::backupsDir()).removeRecursively();
+            const QString stamp = stampOf(QDateTime::currentDateTime());
+            store.set(app("a"), 0, 0);
+            store.flushPendingSave();
+            store.set(app("b"), 0, 0);
+            store.flushPendingSave();
+            if (stampOf(QDateTime::currentDateTime()) != stamp)
+                continue;   // a second boundary fell between the saves; try again
+            QCOMPARE(backupFolder(), QStringList{QStringLiteral("tiles-") + stamp + QStringLiteral(".json")});
+            return;
+        }
+        QFAIL("no two saves fell within one second");
+    }
+
+    void elevenSavesOverElevenSecondsLeaveTenBackups()
+    {
+        const QByteArray formatOne = formatOneFile("start");
+        writeFile(TileStore::tilesFile(), formatOne);
+        TileStore store;
+        for (int i = 0; i < 11; ++i) {
+            if (i == 0)
+                store.setPageName(QStringLiteral("named"), 0);   // needs format 2
+            else
+                store.set(app(QString::number(i)), 0, 1);
+            store.flushPendingSave();
+            waitForNextSecond();
+        }
+        const QStringList files = backupFolder();
+        QCOMPARE(files.size(), 11);
+        QVERIFY(files.contains(QStringLiteral("tiles-before-format2.json")));
+        QCOMPARE(readFile(TileStore::copyBeforeFormat2File()), formatOne);
+        const auto backups = TileStore::availableBackups();
+        QCOMPARE(backups.size(), 10);
+        for (int i = 1; i < backups.size(); ++i)
+            QVERIFY(backups.at(i - 1).date > backups.at(i).date);
+        // The newest backup holds the file the last save replaced.
+        const auto newest = DeckFormat::readTilesFile(readFile(backups.first().path));
+        QCOMPARE(newest->pages.at(0).at(1).label, QStringLiteral("9"));
+    }
+
+    void theCopyBeforeFormatTwoIsMadeOnce()
+    {
+        writeFile(TileStore::tilesFile(), formatOneFile("start"));
+        writeFile(TileStore::copyBeforeFormat2File(), "kept");
+        TileStore store;
+        store.setPageName(QStringLiteral("named"), 0);
+        store.flushPendingSave();
+        QCOMPARE(readFile(TileStore::copyBeforeFormat2File()), QByteArray("kept"));
+    }
+
+    void noCopyOfAFileAlreadyInFormatTwo()
+    {
+        writeFile(TileStore::tilesFile(), DeckFormat::tilesFileData({{app("A")}}, {QStringLiteral("N")}));
+        TileStore store;
+        store.set(app("B"), 0, 1);
+        store.flushPendingSave();
+        QVERIFY(!QFile::exists(TileStore::copyBeforeFormat2File()));
+    }
+
+    void availableBackupsListsStampsNewestFirst()
+    {
+        const QString dir = TileStore::backupsDir() + QLatin1Char('/');
+        for (const char* name : {"tiles-20240101-120000.json", "tiles-20250101-120000.json", "tiles-notastamp.json",
+                                 "tiles-before-format2.json", "other-20240101-120000.json", "tiles-20240101-120000.txt"})
+            writeFile(dir + QLatin1String(name), "x");
+        const auto backups = TileStore::availableBackups();
+        QCOMPARE(backups.size(), 2);
+        QCOMPARE(QFileInfo(backups.at(0).path).fileName(), QStringLiteral("tiles-20250101-120000.json"));
+        QCOMPARE(backups.at(0).date, QDateTime(QDate(2025, 1, 1), QTime(12, 0)));
+        QCOMPARE(QFileInfo(backups.at(1).path).fileName(), QStringLiteral("tiles-20240101-120000.json"));
+    }
+
+    void pruningCountsEveryTilesFileButTheFormatTwoCopy()
+    {
+        const QString dir = TileStore::backupsDir() + QLatin1Char('/');
+        for (int i = 0; i < 10; ++i)
+            writeFile(dir + QStringLiteral("tiles-2020010%1-120000.json").arg(i), "x");
+        writeFile(dir + QStringLiteral("tiles-notastamp.json"), "x");
+        writeFile(dir + QStringLiteral("tiles-before-format2.json"), "x");
+        TileStore::saveBackup({{app("A")}}, {});
+        // 12 candidates: the two that sort first go ("tiles-2020..." before "tiles-n...").
+        const QStringList files = backupFolder();
+        QCOMPARE(files.size(), 11);
+        QVERIFY(!files.contains(QStringLiteral("tiles-20200100-120000.json")));
+        QVERIFY(!files.contains(QStringLiteral("tiles-20200101-120000.json")));
+        QVERIFY(files.contains(QStringLiteral("tiles-notastamp.json")));
+        QVERIFY(files.contains(QStringLiteral("tiles-before-format2.json")));
+    }
+
+    void anExplicitBackupAlwaysLands()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QDir(TileStore::backupsDir()).removeRecursively();
+            // The automatic backup already took this second.
+            const QDateTime now = QDateTime::currentDateTime();
+            const QString dir = TileStore::backupsDir() + QLatin1Char('/');
+            for (int i = 1; i <= 9; ++i)
+                writeFile(dir + QStringLiteral("tiles-2020010%1-120000.json").arg(i), "old");
+            writeFile(dir + QStringLiteral("tiles-") + stampOf(now) + QStringLiteral(".json"), "automatic");
+
+            const Pages deck{{app("safety")}};
+            TileStore::saveBackup(deck, {QStringLiteral("Kept")});
+            TileStore::saveBackup(deck, {QStringLiteral("Again")});
+            if (stampOf(QDateTime::currentDateTime()) != stampOf(now))
+                continue;   // the second ticked over; the names were free anyway
+
+            const auto backups = TileStore::availableBackups();
+            QCOMPARE(backups.size(), 10);   // 12 written, newest ten kept
+            QCOMPARE(DeckFormat::readTilesFile(readFile(backups.at(0).path))->names, (PageNames{QStringLiteral("Again")}));
+            QCOMPARE(DeckFormat::readTilesFile(readFile(backups.at(1).path))->names, (PageNames{QStringLiteral("Kept")}));
+            QCOMPARE(readFile(backups.at(2).path), QByteArray("automatic"));
+            const QDateTime second = QDateTime::fromString(stampOf(now), QStringLiteral("yyyyMMdd-HHmmss"));
+            QCOMPARE(backups.at(0).date, second);
+            QCOMPARE(backups.at(1).date, second);
+            QVERIFY(!QFile::exists(dir + QStringLiteral("tiles-20200101-120000.json")));
+            QVERIFY(!QFile::exists(dir + QStringLiteral("tiles-20200102-120000.json")));
+            QVERIFY(QFile::exists(dir + QStringLiteral("tiles-20200103-120000.json")));
+            return;
+        }
+        QFAIL("no two backups fell within one second");
+    }
+
+    void restoringABackupAndSavingBacksUpTheReplacedFile()
+    {
+        const QByteArray current = DeckFormat::tilesFileData({{app("now")}}, {});
+        writeFile(TileStore::tilesFile(), current);
+        const QString backup = TileStore::backupsDir() + QStringLiteral("/tiles-20240101-120000.json");
+        writeFile(backup, DeckFormat::tilesFileData({{app("then")}, {app("then2")}}, {std::nullopt, QStringLiteral("P2")}));
+        TileStore store;
+        store.addPage();
+        store.addPage();
+        store.goToPage(2);
+        QVERIFY(store.restore(backup));
+        QCOMPARE(store.pages().size(), 2);
+        QCOMPARE(store.tile(1, 0).label, QStringLiteral("then2"));
+        QCOMPARE(store.pageNames(), (PageNames{std::nullopt, QStringLiteral("P2")}));
+        QCOMPARE(store.currentPage(), 1);
+        store.flushPendingSave();
+        QCOMPARE(DeckFormat::readTilesFile(readFile(TileStore::tilesFile()))->pages, store.pages());
+        const auto backups = TileStore::availableBackups();
+        QCOMPARE(backups.size(), 2);
+        QCOMPARE(readFile(backups.first().path), current);
+    }
+
+    void aPendingSaveIsWrittenWhenTheApplicationQuits()
+    {
+        writeFile(TileStore::tilesFile(), formatOneFile("start"));
+        QProcess saver;
+        saver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/store_saver"),
+                    {QStringLiteral("quit"), env->dataDir()});
+        QVERIFY(saver.waitForFinished(30000));
+        QCOMPARE(saver.exitCode(), 0);
+        const auto saved = DeckFormat::readTilesFile(readFile(TileStore::tilesFile()));
+        QVERIFY(saved);
+        QCOMPARE(saved->names, (PageNames{QStringLiteral("quit")}));
+    }
+
+    void aSaveKilledAtAnyMomentLeavesAValidDeck()
+    {
+        Pages deck;
+        for (int p = 0; p < 20; ++p) {
+            Page page;
+            for (int s = 0; s < 9; ++s)
+                page.append(app(QStringLiteral("p%1s%2").arg(p).arg(s)));
+            deck.append(page);
+        }
+        writeFile(TileStore::tilesFile(), DeckFormat::tilesFileData(deck, {}));
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/store_saver");
+
+        QElapsedTimer clock;
+        clock.start();
+        int kills = 0;
+        while (kills < 300 && clock.elapsed() < 30000) {
+            QProcess saver;
+            saver.start(program, {QStringLiteral("loop"), env->dataDir()});
+            QVERIFY(saver.waitForReadyRead(30000));
+            // Every start finds the deck the last killed run left behind.
+            QCOMPARE(saver.readLine().trimmed(), QByteArray("ready 1"));
+            QTest::qSleep(int(QRandomGenerator::global()->bounded(25)));
+            saver.kill();
+            QVERIFY(saver.waitForFinished(10000));
+            ++kills;
+            const auto left = DeckFormat::readTilesFile(readFile(TileStore::tilesFile()));
+            QVERIFY2(left, qPrintable(QStringLiteral("torn tiles file after kill %1").arg(kills)));
+            QCOMPARE(left->pages.size(), 20);
+        }
+        QVERIFY(kills >= 50);
+        qInfo("%d kills", kills);
+    }
+};
+
+QTEST_MAIN(PersistenceTest)
+#include "tst_persistence.moc"
