@@ -13,7 +13,6 @@
 #include "styles/StyleCoordinator.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QThread>
@@ -27,6 +26,15 @@ const QString kShell = QStringLiteral("/bin/zsh");
 
 // Touched on the main thread only.
 bool sceneRunning = false;
+
+// Scene steps and the end of a scene are handed to the main thread through this object. Made
+// on the main thread with the first scene and never deleted, so a scene still running while
+// the application shuts down has something to post to.
+QObject* mainThreadContext()
+{
+    static QObject* context = new QObject;
+    return context;
+}
 
 QMutex pauseMutex;
 std::function<void(int)> pauseOverride;
@@ -82,8 +90,7 @@ void runSceneStep(const TileAction& step)
     }
     default:
         // Everything else starts its work on the main thread and returns at once.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [step] { execute(step); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(mainThreadContext(), [step] { execute(step); }, Qt::BlockingQueuedConnection);
         return;
     }
 }
@@ -93,7 +100,8 @@ void runScene(const QList<TileAction>& steps)
     if (sceneRunning)
         return;
     sceneRunning = true;
-    sceneQueue().start([steps] {
+    QObject* context = mainThreadContext();
+    sceneQueue().start([steps, context] {
         for (const TileAction& step : steps) {
             if (step.kind == TileAction::Kind::sequence || step.kind == TileAction::Kind::folder)
                 continue;
@@ -103,8 +111,7 @@ void runScene(const QList<TileAction>& steps)
                 break;
             pause();
         }
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] { sceneRunning = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context, [] { sceneRunning = false; }, Qt::QueuedConnection);
     });
 }
 
