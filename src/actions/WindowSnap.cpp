@@ -122,7 +122,7 @@ void snap(Position position)
 
     // Screens and windows come in Qt's top-left coordinates; the frames are worked out in snap
     // space, whose origin is the bottom-left of the first screen.
-    const QList<QScreen*> screens = qGuiApp ? QGuiApplication::screens() : QList<QScreen*>();
+    const QList<QScreen*> screens = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::screens() : QList<QScreen*>();
     const qreal top = screens.isEmpty() ? 0 : QRectF(screens.first()->geometry()).y()
                                                   + screens.first()->geometry().height();
     QList<QRectF> screenFrames;

@@ -376,7 +376,7 @@ private:
 
     static QRect toNative(const QRect& logical)
     {
-        const QScreen* screen = qGuiApp ? QGuiApplication::screenAt(logical.center()) : nullptr;
+        const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::screenAt(logical.center()) : nullptr;
         if (!screen || screen->devicePixelRatio() == 1.0)
             return logical;
         const qreal ratio = screen->devicePixelRatio();
@@ -387,7 +387,7 @@ private:
 
     static const QScreen* screenAtNative(const QPoint& point)
     {
-        if (!qGuiApp)
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return nullptr;
         const QList<QScreen*> screens = QGuiApplication::screens();
         for (const QScreen* screen : screens) {
@@ -417,7 +417,7 @@ std::unique_ptr<WindowSystem> WindowSystem::createDefault()
     // Only a Qt application on X11 has a window system to speak to; the offscreen platform
     // (and a plain core application) has none.
     Display* display = nullptr;
-    if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::platformName() == QLatin1String("xcb"))
         display = XOpenDisplay(nullptr);
     return std::make_unique<LinuxWindowSystem>(display);
 }
