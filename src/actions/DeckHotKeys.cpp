@@ -5,10 +5,7 @@
 #include "model/DeckOptions.h"
 #include "model/DeckSettings.h"
 #include "model/KeyCombo.h"
-#if __has_include("model/TileStore.h")
 #include "model/TileStore.h"
-#define TRIGGERS_HAVE_STORE 1
-#endif
 
 #include <QMetaObject>
 #include <QObject>
@@ -118,14 +115,9 @@ void DeckHotKeys::startPopOutTriggers()
 
 void DeckHotKeys::fireTile(int index)
 {
-#ifdef TRIGGERS_HAVE_STORE
     auto& store = TileStore::shared();
     const int page = store.currentPage();
     const Tile tile = store.tile(page, index);
-#else
-    const int page = 0;
-    const Tile tile;
-#endif
     if (!tile.action)
         return;
     if (tile.action->isFolder()) {

@@ -6,6 +6,7 @@
 #include "model/DeckOptions.h"
 #include "model/DeckSettings.h"
 #include "model/KeyCombo.h"
+#include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/fake/FakeMouseButtons.h"
@@ -45,7 +46,7 @@ private slots:
             [this] { calls_.append("toggle"); },
             [this](DeckStyle style) { calls_.append(style == DeckStyle::orbit ? "popOut orbit" : style == DeckStyle::fullScreen ? "popOut fullScreen" : "popOut other"); },
             [this](const TileAddress& a) { calls_.append(QStringLiteral("openFolder %1 %2").arg(a.page).arg(a.index)); },
-            [this](const TileAction& action) { calls_.append("run " + action.defaultLabel()); },
+            [this](const TileAction& action) { calls_.append("run " + action.urlString); },
         });
     }
     void init()
@@ -403,6 +404,58 @@ private slots:
         QTRY_COMPARE(keys_->grabCalls(), QList<quint32>{300});
         QCoreApplication::processEvents();
         QCOMPARE(keys_->grabCalls(), QList<quint32>{300});
+    }
+
+    void fireTileRunsTheCurrentPagesSlot_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QList<QString>>("expected");
+        QTest::newRow("first") << 0 << QList<QString>{"run https://one.example"};
+        QTest::newRow("empty slot") << 1 << QList<QString>{};
+        QTest::newRow("folder opens") << 2 << QList<QString>{"openFolder 1 2"};
+        QTest::newRow("ninth") << 8 << QList<QString>{"run https://nine.example"};
+        QTest::newRow("past the page") << 9 << QList<QString>{};
+        QTest::newRow("negative") << -1 << QList<QString>{};
+    }
+    void fireTileRunsTheCurrentPagesSlot()
+    {
+        QFETCH(int, index);
+        QFETCH(QList<QString>, expected);
+        auto& store = TileStore::shared();
+        Page other(9);
+        other[0] = Tile({}, {}, TileAction::openURL("https://other.example"));
+        Page current(9);
+        current[0] = Tile({}, {}, TileAction::openURL("https://one.example"));
+        current[2] = Tile({}, {}, TileAction::folder({Tile({}, {}, TileAction::openURL("https://inside.example"))}));
+        current[8] = Tile({}, {}, TileAction::openURL("https://nine.example"));
+        store.setPageNames({std::nullopt, std::nullopt});
+        store.setPages({other, current});
+        store.setCurrentPage(1);
+        DeckHotKeys::fireTile(index);
+        QCOMPARE(calls_, expected);
+    }
+
+    void digitKeysRunTheirSlots()
+    {
+        auto& store = TileStore::shared();
+        Page page(9);
+        page[2] = Tile({}, {}, TileAction::openURL("https://three.example"));
+        store.setPageNames({std::nullopt});
+        store.setPages({page});
+        store.setCurrentPage(0);
+        DeckHotKeys::registerAll();
+        QVERIFY(keys_->press(KeyCombo::tileDigitKeyCodes()[2], controlOption));
+        QVERIFY(keys_->press(KeyCombo::tileDigitKeyCodes()[3], controlOption));  // empty
+        QCOMPARE(calls_, QList<QString>{});  // not inside the key event
+        QTRY_COMPARE(calls_, QList<QString>{"run https://three.example"});
+        // The page is read when the key is pressed, not when it was registered.
+        Page next(9);
+        next[2] = Tile({}, {}, TileAction::openURL("https://next.example"));
+        store.setPageNames({std::nullopt, std::nullopt});
+        store.setPages({page, next});
+        store.setCurrentPage(1);
+        QVERIFY(keys_->press(KeyCombo::tileDigitKeyCodes()[2], controlOption));
+        QTRY_COMPARE(calls_, (QList<QString>{"run https://three.example", "run https://next.example"}));
     }
 
     void mouseButtonsFromSettings_data()

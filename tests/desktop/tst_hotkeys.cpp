@@ -7,6 +7,7 @@
 #include "model/DeckOptions.h"
 #include "model/DeckSettings.h"
 #include "model/KeyCombo.h"
+#include "model/TileStore.h"
 #include "platform/HotKeys.h"
 #include "platform/Services.h"
 #include "support/TestEnvironment.h"
@@ -157,6 +158,25 @@ private slots:
         DeckHotKeys::registerAll();
         QVERIFY(xdotool({"key", "ctrl+alt+space"}));
         QTRY_COMPARE(calls_, QList<QString>{"toggle"});
+    }
+
+    void digitKeysRunTheCurrentPagesTiles()
+    {
+        Page first(9);
+        first[0] = Tile({}, {}, TileAction::openURL("https://elsewhere.example"));
+        Page current(9);
+        for (int i : {0, 2, 4, 5, 8})
+            current[i] = Tile({}, {}, TileAction::openURL(QStringLiteral("https://%1.example").arg(i + 1)));
+        current[6] = Tile({}, {}, TileAction::folder({}));
+        auto& store = TileStore::shared();
+        store.setPageNames({std::nullopt, std::nullopt});
+        store.setPages({first, current});
+        store.setCurrentPage(1);
+        DeckHotKeys::registerAll();
+        QVERIFY(xdotool({"key", "ctrl+alt+1", "ctrl+alt+2", "ctrl+alt+3", "ctrl+alt+4", "ctrl+alt+5",
+                         "ctrl+alt+6", "ctrl+alt+7", "ctrl+alt+8", "ctrl+alt+9"}));
+        QTRY_COMPARE(calls_, (QList<QString>{"run https://1.example", "run https://3.example", "run https://5.example",
+                                             "run https://6.example", "openFolder 6", "run https://9.example"}));
     }
 
     void popOutShortcutHeldElsewhereIsUnavailableUntilCleared()
