@@ -1,6 +1,6 @@
 #include "actions/MusicBridge.h"
 
-#include "platform/DataFolder.h"
+#include "model/TileStore.h"
 #include "platform/Services.h"
 
 #include <QCollator>
@@ -70,12 +70,7 @@ std::optional<QString> keptArtwork(const QString& dir, const QString& name)
 
 QString nowPlayingArtworkPath()
 {
-    return platform::dataFolderPath() + QLatin1String("/nowplaying-art.png");
-}
-
-QString iconsDir()
-{
-    return platform::dataFolderPath() + QLatin1String("/Icons");
+    return TileStore::supportDir() + QLatin1String("/nowplaying-art.png");
 }
 
 void fetchNowPlaying(std::function<void(std::optional<NowPlayingInfo>)> completion)
@@ -128,7 +123,7 @@ void fetchAlbums(std::function<void(QList<AlbumEntry>)> completion)
 
 void fetchArtwork(const QString& album, const QString& artist, std::function<void(std::optional<QString>)> completion)
 {
-    const QString dir = iconsDir();
+    const QString dir = TileStore::iconsDir();
     inBackground([dir, album, artist, completion = std::move(completion)]() mutable {
         QDir().mkpath(dir);
         const QString name = newArtworkName("album-");
@@ -139,7 +134,7 @@ void fetchArtwork(const QString& album, const QString& artist, std::function<voi
 
 void fetchArtwork(const QString& playlist, std::function<void(std::optional<QString>)> completion)
 {
-    const QString dir = iconsDir();
+    const QString dir = TileStore::iconsDir();
     inBackground([dir, playlist, completion = std::move(completion)]() mutable {
         QDir().mkpath(dir);
         const QString name = newArtworkName("playlist-");

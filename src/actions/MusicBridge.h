@@ -40,8 +40,7 @@ void playPause();
 void nextTrack();
 void previousTrack();
 
-// File names of the bridge.
+// The one file that the now-playing artwork passes through.
 QString nowPlayingArtworkPath();
-QString iconsDir();
 
 }  // namespace MusicBridge

@@ -1,5 +1,6 @@
 #include "actions/NowPlayingModel.h"
 
+#include "model/TileStore.h"
 #include "model/TileWalk.h"
 
 #include <QPointer>
@@ -38,7 +39,7 @@ bool NowPlayingModel::holdsNowPlayingTile(const Pages& pages)
 
 bool NowPlayingModel::anyNowPlayingTile() const
 {
-    return tileGate_ && tileGate_();
+    return tileGate_ ? tileGate_() : holdsNowPlayingTile(TileStore::shared().pages());
 }
 
 void NowPlayingModel::tick()

@@ -32,8 +32,8 @@ public:
     // Main thread. Polls once, 0.6 s from now (each call schedules one).
     void refreshSoon();
 
-    // Whether the deck holds a Now Playing tile, asked before every poll. The store's owner
-    // installs it; without one no tile is assumed and nothing is polled.
+    // Whether the deck holds a Now Playing tile, asked before every poll; without one set, the
+    // pages of the shared tile store are walked.
     using TileGate = std::function<bool()>;
     void setTileGate(TileGate gate) { tileGate_ = std::move(gate); }
     // Whether any tile of the pages, folder children included, is a Now Playing tile.

@@ -1,14 +1,56 @@
-// Music artwork for playlist and album tiles. The fetches start here once the music bridge
-// exists; until then a tile keeps its automatic icon.
+// Music artwork for playlist and album tiles that still show the automatic icon.
 #include "model/TileStore.h"
+
+#include "actions/MusicBridge.h"
+
+#include <QPointer>
+
+namespace {
+
+bool qualifiesForArtwork(const Tile& tile)
+{
+    return tile.icon.kind == TileIcon::Kind::auto_ && tile.action
+           && (tile.action->kind == TileAction::Kind::playPlaylist || tile.action->kind == TileAction::Kind::playAlbum);
+}
+
+}  // namespace
 
 void TileStore::fetchArtworkIfNeeded(const TileAddress& address)
 {
-    Q_UNUSED(address);
+    const Tile tile = this->tile(address);
+    if (!qualifiesForArtwork(tile))
+        return;
+    const TileAction action = *tile.action;
+    QPointer<TileStore> self(this);
+    auto completion = [self, address, action](std::optional<QString> fileName) {
+        if (self)
+            self->applyFetchedArtwork(fileName, address, action);
+    };
+    if (action.kind == TileAction::Kind::playAlbum)
+        MusicBridge::fetchArtwork(action.name, action.artist, completion);
+    else
+        MusicBridge::fetchArtwork(action.name, completion);
 }
 
 void TileStore::fetchAllMissingPlaylistArtwork()
 {
+    // Asking the player whether it runs may block, so the walk follows its answer.
+    QPointer<TileStore> self(this);
+    MusicBridge::isMusicRunning([self](bool running) {
+        if (!self || !running)
+            return;
+        const Pages pages = self->pages();
+        for (int page = 0; page < pages.size(); ++page) {
+            for (int index = 0; index < pages.at(page).size(); ++index) {
+                const Tile& tile = pages.at(page).at(index);
+                self->fetchArtworkIfNeeded({page, index, std::nullopt});
+                if (tile.isFolder()) {
+                    for (int child = 0; child < tile.action->tiles.size(); ++child)
+                        self->fetchArtworkIfNeeded({page, index, child});
+                }
+            }
+        }
+    });
 }
 
 void TileStore::applyFetchedArtwork(const std::optional<QString>& fileName, const TileAddress& address,
