@@ -106,9 +106,11 @@ private:
     void ungrab(const Combo& combo)
     {
         Display* display = connection_->display();
-        for (unsigned variant : lockVariants())
-            XUngrabKey(display, int(combo.keycode), combo.mask | variant, connection_->root());
-        connection_->flush();
+        // Checked like the grab, so that no stray error reaches the process-wide handler.
+        connection_->checked([&] {
+            for (unsigned variant : lockVariants())
+                XUngrabKey(display, int(combo.keycode), combo.mask | variant, connection_->root());
+        });
         down_.remove(combo.keycode);
     }
 

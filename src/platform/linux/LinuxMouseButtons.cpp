@@ -56,12 +56,13 @@ public:
         buttons_.clear();
         if (!connection_)
             return;
-        for (unsigned xButton : std::as_const(grabbed_))
-            XUngrabButton(connection_->display(), xButton, AnyModifier, connection_->root());
+        connection_->checked([&] {
+            for (unsigned xButton : std::as_const(grabbed_))
+                XUngrabButton(connection_->display(), xButton, AnyModifier, connection_->root());
+        });
         grabbed_.clear();
         if (selected_)
             selectRawEvents(false);
-        connection_->flush();
     }
 
     void openAccessSettings() override {}

@@ -64,12 +64,6 @@ int XConnection::checked(const std::function<void()>& requests)
     return error;
 }
 
-void XConnection::flush()
-{
-    XFlush(display_);
-    readEventsSoon();
-}
-
 void XConnection::readEventsSoon()
 {
     if (readPending_ || XQLength(display_) == 0)

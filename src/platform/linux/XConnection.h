@@ -25,8 +25,6 @@ public:
     // Runs `requests`, waits for the server to have handled them, and returns the first X error
     // code they caused (0 when none): a refused grab shows up here as BadAccess.
     int checked(const std::function<void()>& requests);
-    // Sends what is buffered.
-    void flush();
 
 private:
     XConnection(Display* display, std::function<void(XEvent&)> onEvent);
