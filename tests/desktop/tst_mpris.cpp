@@ -1,6 +1,7 @@
 // The music service against a real MPRIS player on the session bus (tests/tools/fake_mpris_player).
 #include "actions/MusicBridge.h"
 #include "actions/NowPlayingModel.h"
+#include "model/TileStore.h"
 #include "platform/MusicPlayer.h"
 #include "platform/Services.h"
 #include "support/TestEnvironment.h"
@@ -108,6 +109,20 @@ private slots:
         });
         QTRY_VERIFY(done);
         QCOMPARE(names, (QStringList{QStringLiteral("Road Trip"), QStringLiteral("Focus \"Deep\"")}));
+
+        // A playlist's picture is its file:// icon; one without an icon has none.
+        QStringList pictures;
+        int answers = 0;
+        for (const QString& name : names) {
+            MusicBridge::fetchArtwork(name, [&](std::optional<QString> file) {
+                pictures.append(file ? QImage(TileStore::iconsDir() + QLatin1Char('/') + *file).pixelColor(0, 0).name()
+                                     : QStringLiteral("none"));
+                ++answers;
+            });
+        }
+        QTRY_COMPARE(answers, 2);
+        pictures.sort();
+        QCOMPARE(pictures, (QStringList{QColor(Qt::red).name(), QStringLiteral("none")}));
 
         qsizetype from = lines_.size();
         MusicBridge::playPlaylist(QStringLiteral("Focus \"Deep\""));

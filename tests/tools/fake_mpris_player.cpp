@@ -1,5 +1,6 @@
 // A music player on the session bus for the desktop tests: MPRIS Player and Playlists with
-// three tracks (two with file:// art, one with art only on the network). Every method call
+// three tracks (two with file:// art, one with art only on the network) and two playlists
+// (one with a file:// icon). Every method call
 // and every read of PlaybackStatus or Metadata is printed as one line on standard output:
 // "call <Method> [<argument>]" / "get <Property>". Prints "ready" once on the bus.
 //
@@ -67,6 +68,7 @@ public:
         const QString blue = artDir + QStringLiteral("/art-blue.png");
         writeArt(red, Qt::red);
         writeArt(blue, Qt::blue);
+        playlists.first().icon = QUrl::fromLocalFile(red).toString();
         tracks = {
             {QStringLiteral("/org/pallavoro/track/1"), QStringLiteral("First Song"), {QStringLiteral("Ada")},
              QUrl::fromLocalFile(red).toString()},

@@ -28,7 +28,28 @@ constexpr qint64 kMaxArtBytes = 64 * 1024 * 1024;
 struct Playlist {
     QDBusObjectPath id;
     QString name;
+    QString icon;
 };
+
+// Copies the picture at a file:// URL to `path`. Pictures elsewhere are not fetched.
+void copyLocalPicture(const QString& urlText, const QString& path)
+{
+    const QUrl url(urlText);
+    if (!url.isLocalFile())
+        return;
+    const QFileInfo source(url.toLocalFile());
+    if (!source.isFile() || source.size() > kMaxArtBytes)
+        return;
+    QFile in(source.absoluteFilePath());
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = in.read(kMaxArtBytes + 1);
+    if (data.isEmpty() || data.size() > kMaxArtBytes)
+        return;
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(data);
+}
 
 class LinuxMusicPlayer final : public MusicPlayer {
 public:
@@ -54,22 +75,7 @@ public:
         if (!props)
             return;
         const QVariantMap metadata = toMap(props->value(QStringLiteral("Metadata")));
-        const QUrl url(metadata.value(QStringLiteral("mpris:artUrl")).toString());
-        // Only art the player left on this machine; we fetch nothing from the network.
-        if (!url.isLocalFile())
-            return;
-        const QFileInfo source(url.toLocalFile());
-        if (!source.isFile() || source.size() > kMaxArtBytes)
-            return;
-        QFile in(source.absoluteFilePath());
-        if (!in.open(QIODevice::ReadOnly))
-            return;
-        const QByteArray data = in.read(kMaxArtBytes + 1);
-        if (data.isEmpty() || data.size() > kMaxArtBytes)
-            return;
-        QFile out(path);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(data);
+        copyLocalPicture(metadata.value(QStringLiteral("mpris:artUrl")).toString(), path);
     }
 
     QStringList playlists() override
@@ -91,8 +97,21 @@ public:
     QList<AlbumEntry> albums() override { return {}; }
     void saveAlbumArtwork(const QString&, const QString&, const QString&) override {}
     void playAlbum(const QString&, const QString&) override {}
-
-    void savePlaylistArtwork(const QString&, const QString&) override {}
+    // A playlist's picture is the icon the player gives it.
+    void savePlaylistArtwork(const QString& playlist, const QString& path) override
+    {
+        for (const QString& service : players()) {
+            const auto lists = playlistsOf(service);
+            if (!lists)
+                continue;
+            for (const Playlist& list : *lists) {
+                if (list.name == playlist) {
+                    copyLocalPicture(list.icon, path);
+                    return;
+                }
+            }
+        }
+    }
 
     void playPlaylist(const QString& name) override
     {
@@ -215,9 +234,8 @@ private:
         array.beginArray();
         while (!array.atEnd()) {
             Playlist list;
-            QString icon;
             array.beginStructure();
-            array >> list.id >> list.name >> icon;
+            array >> list.id >> list.name >> list.icon;
             array.endStructure();
             lists.append(list);
         }
