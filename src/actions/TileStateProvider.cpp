@@ -1,0 +1,193 @@
+#include "actions/TileStateProvider.h"
+
+#include "actions/AudioOutput.h"
+#include "model/TileStore.h"
+#include "model/TileWalk.h"
+#include "platform/Applications.h"
+#include "platform/Bluetooth.h"
+#include "platform/Services.h"
+#include "platform/WindowSystem.h"
+
+#include <QDir>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+TileStateProvider& TileStateProvider::shared()
+{
+    static TileStateProvider provider;
+    return provider;
+}
+
+TileStateProvider::TileStateProvider()
+{
+    worker_.setMaxThreadCount(1);
+}
+
+TileStateProvider::~TileStateProvider()
+{
+    worker_.waitForDone();
+}
+
+QString TileStateProvider::standardizedPath(const QString& path)
+{
+    return QDir::cleanPath(path);
+}
+
+std::optional<bool> TileStateProvider::isActive(const std::optional<TileAction>& action) const
+{
+    if (!action)
+        return std::nullopt;
+    switch (action->kind) {
+    case TileAction::Kind::launchApp:
+        return runningApps_.contains(standardizedPath(action->path));
+    case TileAction::Kind::systemAction:
+        if (action->action == SystemAction::muteToggle)
+            return isMuted_;
+        if (action->action == SystemAction::darkModeToggle)
+            return isDarkMode_;
+        return std::nullopt;
+    case TileAction::Kind::connectBluetooth:
+        return connectedBluetooth_.contains(action->address.toLower());
+    case TileAction::Kind::audioOutput:
+        return defaultOutputUID_ && *defaultOutputUID_ == action->deviceUID;
+    case TileAction::Kind::nowPlaying:
+        return isMusicPlaying_;
+    case TileAction::Kind::openFile:
+    case TileAction::Kind::openURL:
+    case TileAction::Kind::playPlaylist:
+    case TileAction::Kind::playAlbum:
+    case TileAction::Kind::runShortcut:
+    case TileAction::Kind::runScript:
+    case TileAction::Kind::sequence:
+    case TileAction::Kind::snippet:
+    case TileAction::Kind::folder:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void TileStateProvider::start()
+{
+    if (timer_)
+        return;
+    // The services are made here, on the main thread, before the worker first uses them.
+    platform::WindowSystem& windows = platform::service<platform::WindowSystem>();
+    refreshRunningApps();
+    poll();
+
+    // The desktop announces no launches or exits; a window coming, going or taking the focus
+    // moves the active window, and a new launch tile needs its answer at once.
+    // A burst of changes in one turn of the event loop asks once.
+    runningAppsSoon_ = new QTimer(this);
+    runningAppsSoon_->setSingleShot(true);
+    runningAppsSoon_->setInterval(0);
+    connect(runningAppsSoon_, &QTimer::timeout, this, &TileStateProvider::refreshRunningApps);
+    auto ask = [this] { runningAppsSoon_->start(); };
+    connect(&windows, &platform::WindowSystem::activeWindowChanged, this, ask);
+    connect(&TileStore::shared(), &TileStore::pagesChanged, this, ask);
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(pollIntervalMs);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        // Also covers an application quitting behind others' windows.
+        refreshRunningApps();
+        poll();
+    });
+    timer_->start();
+}
+
+void TileStateProvider::refreshSoon()
+{
+    QTimer::singleShot(refreshDelayMs, this, &TileStateProvider::poll);
+}
+
+void TileStateProvider::poll()
+{
+    // The destructor waits for the worker, so `this` outlives every job; a result still queued
+    // when the provider goes is dropped with it.
+    (void)QtConcurrent::run(&worker_, [this] {
+        const Readings readings = read();
+        QMetaObject::invokeMethod(this, [this, readings] { apply(readings); }, Qt::QueuedConnection);
+    });
+}
+
+void TileStateProvider::refreshRunningApps()
+{
+    (void)QtConcurrent::run(&worker_, [this, paths = launchPaths()] {
+        const QSet<QString> running = readRunningApps(paths);
+        QMetaObject::invokeMethod(this, [this, running] { applyRunningApps(running); }, Qt::QueuedConnection);
+    });
+}
+
+QStringList TileStateProvider::launchPaths() const
+{
+    QStringList paths;
+    for (const Tile& tile : TileWalk::allTiles(TileStore::shared().pages())) {
+        if (tile.action && tile.action->kind == TileAction::Kind::launchApp) {
+            const QString path = standardizedPath(tile.action->path);
+            if (!path.isEmpty() && !paths.contains(path))
+                paths.append(path);
+        }
+    }
+    return paths;
+}
+
+QSet<QString> TileStateProvider::readRunningApps(const QStringList& paths)
+{
+    QSet<QString> running;
+    platform::Applications& applications = platform::service<platform::Applications>();
+    for (const QString& path : paths) {
+        if (applications.runningInstance(path))
+            running.insert(path);
+    }
+    return running;
+}
+
+TileStateProvider::Readings TileStateProvider::read()
+{
+    Readings readings;
+    for (const auto& device : platform::service<platform::Bluetooth>().pairedDevices()) {
+        if (device.connected && !device.address.isEmpty())
+            readings.connectedBluetooth.insert(device.address.toLower());
+    }
+    readings.isMuted = false;
+    readings.defaultOutputUID = AudioOutput::currentDefaultUID();
+    readings.isDarkMode = false;
+    return readings;
+}
+
+void TileStateProvider::apply(const Readings& readings)
+{
+    if (readings.connectedBluetooth != connectedBluetooth_) {
+        connectedBluetooth_ = readings.connectedBluetooth;
+        emit connectedBluetoothChanged();
+    }
+    if (readings.isMuted != isMuted_) {
+        isMuted_ = readings.isMuted;
+        emit isMutedChanged();
+    }
+    if (readings.defaultOutputUID != defaultOutputUID_) {
+        defaultOutputUID_ = readings.defaultOutputUID;
+        emit defaultOutputUIDChanged();
+    }
+    if (readings.isDarkMode != isDarkMode_) {
+        isDarkMode_ = readings.isDarkMode;
+        emit isDarkModeChanged();
+    }
+    emit readingApplied();
+}
+
+void TileStateProvider::applyRunningApps(const QSet<QString>& running)
+{
+    if (running != runningApps_) {
+        runningApps_ = running;
+        emit runningAppsChanged();
+    }
+    emit readingApplied();
+}
+
+void TileStateProvider::setIsMusicPlaying(bool playing)
+{
+    isMusicPlaying_ = playing;
+    emit isMusicPlayingChanged();
+}
