@@ -1,6 +1,7 @@
 #include "actions/TileStateProvider.h"
 
 #include "actions/AudioOutput.h"
+#include "actions/NowPlayingModel.h"
 #include "model/TileStore.h"
 #include "model/TileWalk.h"
 #include "platform/Applications.h"
@@ -9,6 +10,7 @@
 #include "platform/WindowSystem.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -16,6 +18,27 @@ TileStateProvider& TileStateProvider::shared()
 {
     static TileStateProvider provider;
     return provider;
+}
+
+namespace {
+QMutex extraMutex;
+TileStateProvider::ExtraReaders& extraStore()
+{
+    static TileStateProvider::ExtraReaders readers;
+    return readers;
+}
+}  // namespace
+
+void TileStateProvider::setExtraReaders(ExtraReaders readers)
+{
+    QMutexLocker lock(&extraMutex);
+    extraStore() = std::move(readers);
+}
+
+TileStateProvider::ExtraReaders TileStateProvider::extraReaders()
+{
+    QMutexLocker lock(&extraMutex);
+    return extraStore();
 }
 
 TileStateProvider::TileStateProvider()
@@ -86,6 +109,15 @@ void TileStateProvider::start()
     connect(&windows, &platform::WindowSystem::activeWindowChanged, this, ask);
     connect(&TileStore::shared(), &TileStore::pagesChanged, this, ask);
 
+    // Every value as it is published, the current one first, each on a later turn.
+    NowPlayingModel& music = NowPlayingModel::shared();
+    auto deliver = [this](bool playing) {
+        QMetaObject::invokeMethod(this, [this, playing] { setIsMusicPlaying(playing); }, Qt::QueuedConnection);
+    };
+    connect(&music, &NowPlayingModel::isPlayingChanged, this,
+            [deliver] { deliver(NowPlayingModel::shared().isPlaying()); });
+    deliver(music.isPlaying());
+
     timer_ = new QTimer(this);
     timer_->setInterval(pollIntervalMs);
     connect(timer_, &QTimer::timeout, this, [this] {
@@ -150,9 +182,10 @@ TileStateProvider::Readings TileStateProvider::read()
         if (device.connected && !device.address.isEmpty())
             readings.connectedBluetooth.insert(device.address.toLower());
     }
-    readings.isMuted = false;
+    const ExtraReaders extra = extraReaders();
+    readings.isMuted = extra.outputMuted ? extra.outputMuted() : false;
     readings.defaultOutputUID = AudioOutput::currentDefaultUID();
-    readings.isDarkMode = false;
+    readings.isDarkMode = extra.darkMode ? extra.darkMode() : false;
     return readings;
 }
 
