@@ -1,5 +1,6 @@
 #include "styles/StyleCoordinator.h"
 
+#include "deck/EditModeState.h"
 #include "model/DeckSettings.h"
 
 #include <QMetaObject>
@@ -27,7 +28,37 @@ StyleCoordinator& StyleCoordinator::shared()
     return instance;
 }
 
-StyleCoordinator::StyleCoordinator(QObject* parent) : QObject(parent) {}
+StyleCoordinator::StyleCoordinator(QObject* parent) : QObject(parent)
+{
+    editMode_.isEditing = [] { return EditModeState::shared().isEditing(); };
+    editMode_.setEditing = [](bool editing) { EditModeState::shared().setIsEditing(editing); };
+    editMode_.cancelDrag = [] { EditModeState::shared().cancelDrag(); };
+    editMode_.observe = [this](std::function<void(bool)> observer) {
+        EditModeState& state = EditModeState::shared();
+        connect(&state, &EditModeState::isEditingChanged, this,
+                [&state, observer = std::move(observer)] { observer(state.isEditing()); });
+    };
+    folders_.open = [](const TileAddress& address, FolderHost host) { FolderState::shared().open(address, host); };
+    folders_.close = [] { FolderState::shared().close(); };
+}
+
+FolderHost StyleCoordinator::folderHost(DeckStyle style)
+{
+    switch (style) {
+    case DeckStyle::grid:
+    case DeckStyle::list:
+        return FolderHost::deck;
+    case DeckStyle::rail:
+        return FolderHost::rail;
+    case DeckStyle::fan:
+        return FolderHost::fan;
+    case DeckStyle::orbit:
+        return FolderHost::orbit;
+    case DeckStyle::fullScreen:
+        return FolderHost::fullScreen;
+    }
+    return FolderHost::deck;
+}
 
 void StyleCoordinator::register_(StyleSurface* surface, DeckStyle style)
 {
@@ -183,7 +214,7 @@ void StyleCoordinator::popOut(DeckStyle style)
 void StyleCoordinator::openFolder(const TileAddress& address)
 {
     closePopOuts();
-    call(folders_.open, TileAddress{address.page, address.index, std::nullopt}, active_);
+    call(folders_.open, TileAddress{address.page, address.index, std::nullopt}, folderHost(active_));
     handle(RouteEvent::show);
 }
 

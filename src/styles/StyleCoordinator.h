@@ -1,6 +1,7 @@
 #pragma once
 
 #include "band/BandModule.h"
+#include "deck/FolderState.h"
 #include "model/DeckOptions.h"
 #include "model/Tile.h"
 #include "styles/StyleSurface.h"
@@ -29,9 +30,9 @@ struct DeckPanelHooks {
     std::function<bool()> isWindowShowingTiles;
 };
 
-// The layout editing state. `observe` connects the callback to every later change of the edit
-// flag (delivered synchronously); the coordinator adds the current value itself and drops
-// repeated values.
+// The layout editing state; by default the shared edit mode. `observe` connects the callback to
+// every later change of the edit flag (delivered synchronously); the coordinator adds the
+// current value itself and drops repeated values.
 struct EditModeHooks {
     std::function<bool()> isEditing;
     std::function<void(bool editing)> setEditing;
@@ -39,10 +40,9 @@ struct EditModeHooks {
     std::function<void(std::function<void(bool editing)>)> observe;
 };
 
-// The one open folder. `open` opens the folder at the address in the host that shows the given
-// style (grid and list: the desktop deck; every other style: its own surface).
+// The one open folder; by default the shared folder state.
 struct FolderHooks {
-    std::function<void(const TileAddress& address, DeckStyle hostStyle)> open;
+    std::function<void(const TileAddress& address, FolderHost host)> open;
     std::function<void()> close;
 };
 
@@ -64,6 +64,8 @@ class StyleCoordinator : public QObject {
 
 public:
     static StyleCoordinator& shared();
+    // The surface that shows a folder opened while `style` is active.
+    static FolderHost folderHost(DeckStyle style);
 
     // The run uses shared(); tests make their own.
     explicit StyleCoordinator(QObject* parent = nullptr);

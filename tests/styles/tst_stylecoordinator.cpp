@@ -1,3 +1,4 @@
+#include "deck/EditModeState.h"
 #include "model/DeckSettings.h"
 #include "styles/StyleCoordinator.h"
 #include "support/TestEnvironment.h"
@@ -34,9 +35,10 @@ private:
     Log& log_;
 };
 
-QString styleName(DeckStyle style)
+QString hostName(FolderHost host)
 {
-    return DeckStyles::rawValue(style);
+    static const char* const names[] = {"deck", "rail", "fan", "orbit", "fullScreen"};
+    return QString::fromLatin1(names[int(host)]);
 }
 
 // A coordinator with the surfaces registered as at launch and every seam recording.
@@ -77,8 +79,8 @@ struct Fixture {
         coordinator.setEditModeHooks(edit);
 
         FolderHooks folders;
-        folders.open = [this](const TileAddress& address, DeckStyle host) {
-            log << QStringLiteral("folder.open(%1,%2,%3)").arg(address.page).arg(address.index).arg(styleName(host));
+        folders.open = [this](const TileAddress& address, FolderHost host) {
+            log << QStringLiteral("folder.open(%1,%2,%3)").arg(address.page).arg(address.index).arg(hostName(host));
         };
         folders.close = [this] { log << "folder.close"; };
         coordinator.setFolderHooks(folders);
@@ -332,7 +334,7 @@ private slots:
 
         f.startWith(DeckStyle::list);
         f.coordinator.openFolder({1, 0, std::nullopt});
-        QCOMPARE(f.log, (Log{"folder.open(1,0,list)", "panel.beginSummon(deal)"}));
+        QCOMPARE(f.log, (Log{"folder.open(1,0,deck)", "panel.beginSummon(deal)"}));
     }
 
     void bandEnginesFollowTheBandSettings()
@@ -349,6 +351,33 @@ private slots:
         f.startWith(DeckStyle::list);
         DeckSettings::shared().setShowBand(true);
         QVERIFY(f.log.isEmpty());
+    }
+
+    void folderHostOfEachStyle()
+    {
+        const QList<FolderHost> hosts{FolderHost::deck, FolderHost::deck, FolderHost::rail,
+                                      FolderHost::fan, FolderHost::orbit, FolderHost::fullScreen};
+        for (DeckStyle style : DeckStyles::allCases())
+            QCOMPARE(StyleCoordinator::folderHost(style), hosts.at(int(style)));
+    }
+
+    void followsTheSharedEditModeByDefault()
+    {
+        Log log;
+        FakeSurface orbit("orbit", log);
+        StyleCoordinator coordinator;
+        coordinator.register_(&orbit, DeckStyle::orbit);
+        coordinator.setFolderHooks({});
+        DeckSettings::shared().setDeckStyle(DeckStyle::orbit);
+        coordinator.start();
+
+        coordinator.toggleEditLayout();
+        QVERIFY(EditModeState::shared().isEditing());
+        QCOMPARE(coordinator.active(), DeckStyle::grid);
+        QCOMPARE(log, (Log{"orbit.install", "orbit.hide", "orbit.uninstall"}));
+
+        EditModeState::shared().setIsEditing(false);
+        QTRY_COMPARE(coordinator.active(), DeckStyle::orbit);
     }
 
     void showsTiles()
