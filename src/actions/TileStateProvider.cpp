@@ -7,10 +7,10 @@
 #include "platform/Applications.h"
 #include "platform/Bluetooth.h"
 #include "platform/Services.h"
+#include "platform/SystemControls.h"
 #include "platform/WindowSystem.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -18,27 +18,6 @@ TileStateProvider& TileStateProvider::shared()
 {
     static TileStateProvider provider;
     return provider;
-}
-
-namespace {
-QMutex extraMutex;
-TileStateProvider::ExtraReaders& extraStore()
-{
-    static TileStateProvider::ExtraReaders readers;
-    return readers;
-}
-}  // namespace
-
-void TileStateProvider::setExtraReaders(ExtraReaders readers)
-{
-    QMutexLocker lock(&extraMutex);
-    extraStore() = std::move(readers);
-}
-
-TileStateProvider::ExtraReaders TileStateProvider::extraReaders()
-{
-    QMutexLocker lock(&extraMutex);
-    return extraStore();
 }
 
 TileStateProvider::TileStateProvider()
@@ -182,10 +161,10 @@ TileStateProvider::Readings TileStateProvider::read()
         if (device.connected && !device.address.isEmpty())
             readings.connectedBluetooth.insert(device.address.toLower());
     }
-    const ExtraReaders extra = extraReaders();
-    readings.isMuted = extra.outputMuted ? extra.outputMuted() : false;
+    platform::SystemControls& controls = platform::service<platform::SystemControls>();
+    readings.isMuted = controls.isOutputMuted();
     readings.defaultOutputUID = AudioOutput::currentDefaultUID();
-    readings.isDarkMode = extra.darkMode ? extra.darkMode() : false;
+    readings.isDarkMode = controls.isDarkMode();
     return readings;
 }
 

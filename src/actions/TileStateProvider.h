@@ -53,14 +53,6 @@ public:
     bool isDarkMode() const { return isDarkMode_; }
     bool isMusicPlaying() const { return isMusicPlaying_; }
 
-    // Where the output's mute and the desktop's dark mode are read, until the platform layer
-    // answers them; called on the worker thread. Without one the value reads as off.
-    struct ExtraReaders {
-        std::function<bool()> outputMuted;
-        std::function<bool()> darkMode;
-    };
-    static void setExtraReaders(ExtraReaders readers);
-
     // A path as the running-application set holds it: "." and ".." resolved, no trailing slash.
     static QString standardizedPath(const QString& path);
 
@@ -90,7 +82,6 @@ private:
     void refreshRunningApps();
     QStringList launchPaths() const;
     static Readings read();
-    static ExtraReaders extraReaders();
     static QSet<QString> readRunningApps(const QStringList& paths);
     void apply(const Readings& readings);
     void applyRunningApps(const QSet<QString>& running);

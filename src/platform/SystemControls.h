@@ -17,6 +17,11 @@ public:
     virtual void lockScreen() = 0;
     virtual void sleep() = 0;
 
+    // Whether the default output is muted; false when that cannot be read.
+    virtual bool isOutputMuted() { return false; }
+    // Whether the desktop's appearance is dark; false when that cannot be read.
+    virtual bool isDarkMode() { return false; }
+
     static std::unique_ptr<SystemControls> createDefault();
 };
 

@@ -11,6 +11,7 @@
 #include "platform/Services.h"
 #include "platform/fake/FakeBluetooth.h"
 #include "platform/fake/FakeSounds.h"
+#include "platform/fake/FakeSystemControls.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "support/TestEnvironment.h"
 
@@ -78,6 +79,7 @@ private slots:
         audio_ = audio.get();
         platform::installService<platform::AudioDevices>(std::move(audio));
         platform::installService<platform::Bluetooth>(std::make_unique<platform::FakeBluetooth>());
+        platform::installService<platform::SystemControls>(std::make_unique<platform::FakeSystemControls>());
         EditorWindowController::setOpener([this](const TileAddress& address) { edited_.append(address); });
     }
     void init()

@@ -8,6 +8,7 @@
 #include "platform/AudioDevices.h"
 #include "platform/Bluetooth.h"
 #include "platform/Services.h"
+#include "platform/fake/FakeSystemControls.h"
 #include "platform/fake/FakeWindowSystem.h"
 #include "support/TestEnvironment.h"
 
@@ -82,9 +83,6 @@ public:
     QList<Device> devices;
 };
 
-std::atomic<bool> muted{false};
-std::atomic<bool> dark{false};
-
 Tile launchTile(const QString& path)
 {
     return Tile({}, TileIcon::automatic(), TileAction::launchApp(path));
@@ -114,6 +112,7 @@ class TestTileState : public QObject {
     TestAudio* audio_ = nullptr;
     TestBluetooth* bluetooth_ = nullptr;
     platform::FakeWindowSystem* windows_ = nullptr;
+    platform::FakeSystemControls* controls_ = nullptr;
 
     static TileStateProvider& provider() { return TileStateProvider::shared(); }
 
@@ -162,7 +161,9 @@ private slots:
         auto windows = std::make_unique<platform::FakeWindowSystem>();
         windows_ = windows.get();
         platform::installService<platform::WindowSystem>(std::move(windows));
-        TileStateProvider::setExtraReaders({[] { return muted.load(); }, [] { return dark.load(); }});
+        auto controls = std::make_unique<platform::FakeSystemControls>();
+        controls_ = controls.get();
+        platform::installService<platform::SystemControls>(std::move(controls));
         NowPlayingModel::shared().setTileGate([] { return false; });
 
         TileStore::shared().setPageNames({std::nullopt});
@@ -174,8 +175,8 @@ private slots:
         setBluetooth({{QStringLiteral("AA:BB:CC:DD:EE:FF"), QStringLiteral("Headphones"), true},
                       {QStringLiteral("11:22:33:44:55:66"), QStringLiteral("Keyboard"), false},
                       {QString(), QStringLiteral("No address"), true}});
-        muted = true;
-        dark = true;
+        controls_->outputMuted = true;
+        controls_->darkMode = true;
         NowPlayingModel::shared().setIsPlaying(true);
 
         QSignalSpy running(&provider(), &TileStateProvider::runningAppsChanged);
@@ -190,7 +191,6 @@ private slots:
     }
     void cleanupTestCase()
     {
-        TileStateProvider::setExtraReaders({});
         TileStore::shared().flushPendingSave();
     }
 
@@ -307,8 +307,8 @@ private slots:
     {
         setRunning({});
         setBluetooth({});
-        muted = false;
-        dark = false;
+        controls_->outputMuted = false;
+        controls_->darkMode = false;
         NowPlayingModel::shared().setIsPlaying(false);
         windows_->activate(4);
         pollUntilOutputIs(std::nullopt);

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <QStringList>
+#include <atomic>
 
 namespace platform {
 
@@ -17,6 +18,12 @@ public:
     void toggleDarkMode() override { record(QStringLiteral("darkMode")); }
     void lockScreen() override { record(QStringLiteral("lock")); }
     void sleep() override { record(QStringLiteral("sleep")); }
+
+    bool isOutputMuted() override { return outputMuted; }
+    bool isDarkMode() override { return darkMode; }
+    // What the two reads answer.
+    std::atomic<bool> outputMuted{false};
+    std::atomic<bool> darkMode{false};
 
     QStringList calls() const
     {

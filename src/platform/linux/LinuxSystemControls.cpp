@@ -63,6 +63,20 @@ public:
             logLine(QStringLiteral("dark mode toggle is not available: the desktop did not keep the colour scheme"));
     }
 
+    bool isOutputMuted() override
+    {
+        // "Mute: yes"; the words are translated, so they are asked for in the C locale.
+        const QString out = run(QStringLiteral("env"),
+                                {QStringLiteral("LC_ALL=C"), pactl, QStringLiteral("get-sink-mute"), defaultSink}, false);
+        return out.trimmed() == QLatin1String("Mute: yes");
+    }
+
+    bool isDarkMode() override
+    {
+        const auto scheme = readColorScheme();
+        return scheme && scheme->contains(QLatin1String("dark"));
+    }
+
     void lockScreen() override
     {
         QDBusConnection bus = busConnection(loginBus_);
