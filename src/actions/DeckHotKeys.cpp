@@ -1,11 +1,13 @@
 #include "actions/DeckHotKeys.h"
 
+#include "actions/ActionRunner.h"
 #include "actions/HotKeyCenter.h"
 #include "actions/MouseTrigger.h"
 #include "model/DeckOptions.h"
 #include "model/DeckSettings.h"
 #include "model/KeyCombo.h"
 #include "model/TileStore.h"
+#include "styles/StyleCoordinator.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -15,7 +17,12 @@ namespace {
 
 DeckHotKeys::Actions& actions()
 {
-    static DeckHotKeys::Actions current;
+    static DeckHotKeys::Actions current{
+        [] { StyleCoordinator::shared().handle(RouteEvent::toggle); },
+        [](DeckStyle style) { StyleCoordinator::shared().popOut(style); },
+        [](const TileAddress& address) { StyleCoordinator::shared().openFolder(address); },
+        [](const TileAction& action) { ActionRunner::run(action); },
+    };
     return current;
 }
 

@@ -20,7 +20,8 @@ public:
     static constexpr quint32 toggleKeyCode = 49;  // Space
     static constexpr quint32 controlOption = 0x1800;
 
-    // Where the keys and buttons lead. Empty members do nothing.
+    // Where the keys and buttons lead: by default the style coordinator and the action runner;
+    // tests put their own in. Empty members do nothing.
     struct Actions {
         std::function<void()> toggle;                        // the deck's toggle
         std::function<void(DeckStyle)> popOut;               // pop a style out over the active one
