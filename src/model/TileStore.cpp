@@ -30,7 +30,7 @@ Page TileStore::padded(const Page& page)
     Page out = page;
     const int slotCount = slotsPerPage();
     while (out.size() < slotCount)
-        out.append(Tile());
+        out.emplaceBack();
     return out;
 }
 

@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -230,9 +232,13 @@ void TileStore::keepCopyBeforeFormat2()
     const auto bytes = readFile(tilesFile());
     if (!bytes)
         return;
-    // Only the bare array of pages is format 1: not an object, not a single flat page.
+    // Only the bare array of pages is format 1: not an object (format 2, told apart by its
+    // first character without decoding the deck on every save), not a single flat page.
+    const auto first = std::find_if(bytes->cbegin(), bytes->cend(), [](char c) { return !std::isspace(uchar(c)); });
+    if (first == bytes->cend() || *first != '[')
+        return;
     const auto contents = DeckFormat::readTilesFile(*bytes);
-    if (!contents || contents->wasFlat || !QJsonDocument::fromJson(*bytes).isArray())
+    if (!contents || contents->wasFlat)
         return;
     QDir().mkpath(backupsDir());
     if (!QFileInfo::exists(copy))

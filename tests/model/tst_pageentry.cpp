@@ -26,7 +26,8 @@ private slots:
     void shortcutsFollowTheSlotNumber()
     {
         Page page = occupied(12, 12);
-        page[1] = Tile();
+        const Tile empty;
+        page[1] = empty;
         const auto entries = PageEntry::entries(page, 2, 12);
         QCOMPARE(entries.size(), 11);
         QCOMPARE(entries.at(0).shortcut, std::optional<QString>(QStringLiteral("⌃⌥1")));
