@@ -37,9 +37,12 @@ private slots:
     {
         events_.start(QStringLiteral("pactl"), {QStringLiteral("subscribe")});
         QVERIFY(events_.waitForStarted(5000));
-        // The subscription is live once a change of our own comes back.
-        QVERIFY(waitForEvent("on sink #", 10000, [] {
-            QProcess::execute(QStringLiteral("pactl"), {"set-sink-volume", "pallavoro_sink_b", "50%"});
+        // The subscription is live once a change of our own comes back; each try is a real change.
+        int percent = 50;
+        QVERIFY(waitForEvent("on sink #", 10000, [&percent] {
+            percent = percent == 50 ? 51 : 50;
+            QProcess::execute(QStringLiteral("pactl"),
+                              {"set-sink-volume", "pallavoro_sink_b", QString::number(percent) + "%"});
         }));
         seen_.clear();
     }
