@@ -1,5 +1,6 @@
 // The process helper against real processes: output is returned whole and intact, a flood on
 // standard error cannot stall it, and failures come back as "" with the launch failure logged.
+#include "support/LogCapture.h"
 #include "actions/ProcessUtil.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
@@ -13,21 +14,6 @@
 
 namespace {
 
-QMutex logMutex;
-QStringList logged;
-
-void collect(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    QMutexLocker lock(&logMutex);
-    logged.append(message);
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&logMutex);
-    return std::exchange(logged, {});
-}
-
 const QString sh = QStringLiteral("/bin/sh");
 
 }  // namespace
@@ -39,9 +25,9 @@ private slots:
     void initTestCase()
     {
         platform::resetService<platform::ProcessRunner>();
-        qInstallMessageHandler(collect);
+        installLogCapture();
     }
-    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+    void cleanupTestCase() { removeLogCapture(); }
     void init() { takeLog(); }
 
     void returnsStandardOutputUntrimmed()

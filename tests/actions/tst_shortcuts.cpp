@@ -1,5 +1,6 @@
 // The shortcuts bridge: the tool's argument lists and output parsing, delivery of the listing on
 // the main thread, and the folder of executables that stands in for shortcuts here.
+#include "support/LogCapture.h"
 #include "actions/ShortcutsBridge.h"
 #include "actions/ToolShortcuts.h"
 #include "platform/Services.h"
@@ -16,21 +17,6 @@
 #include <QThreadPool>
 
 namespace {
-
-QMutex logMutex;
-QStringList logged;
-
-void collect(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    QMutexLocker lock(&logMutex);
-    logged.append(message);
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&logMutex);
-    return std::exchange(logged, {});
-}
 
 void writeExecutable(const QString& path, const QByteArray& body, bool executable = true)
 {
@@ -58,8 +44,8 @@ class ShortcutsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qInstallMessageHandler(collect); }
-    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+    void initTestCase() { installLogCapture(); }
+    void cleanupTestCase() { removeLogCapture(); }
     void init() { takeLog(); }
     void cleanup()
     {

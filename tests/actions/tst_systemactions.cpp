@@ -1,6 +1,7 @@
 // System actions: each case reaches the right control off the main thread; the tool controls run
 // the exact scripts and power commands; the Linux controls step, clamp and toggle through pactl
 // and gsettings.
+#include "support/LogCapture.h"
 #include "actions/SystemActionRunner.h"
 #include "actions/ToolSystemControls.h"
 #include "platform/Services.h"
@@ -20,21 +21,6 @@ using Result = platform::ProcessRunner::Result;
 Q_DECLARE_METATYPE(SystemAction)
 
 namespace {
-
-QMutex logMutex;
-QStringList logged;
-
-void collect(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    QMutexLocker lock(&logMutex);
-    logged.append(message);
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&logMutex);
-    return std::exchange(logged, {});
-}
 
 FakeProcessRunner* installFakeRunner()
 {
@@ -58,8 +44,8 @@ class SystemActionsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qInstallMessageHandler(collect); }
-    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+    void initTestCase() { installLogCapture(); }
+    void cleanupTestCase() { removeLogCapture(); }
     void init() { takeLog(); }
     void cleanup()
     {

@@ -1,5 +1,6 @@
 // The desktop's own system controls: the colour scheme through gsettings in the session, and the
 // screen lock and sleep sent to a fake login manager on a private bus that this test starts.
+#include "support/LogCapture.h"
 #include "platform/linux/BusServices.h"
 
 #include <QCoreApplication>
@@ -10,21 +11,6 @@
 #include <QTest>
 
 namespace {
-
-QMutex logMutex;
-QStringList logged;
-
-void collect(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    QMutexLocker lock(&logMutex);
-    logged.append(message);
-}
-
-QStringList takeLog()
-{
-    QMutexLocker lock(&logMutex);
-    return std::exchange(logged, {});
-}
 
 QString colorScheme()
 {
@@ -42,7 +28,7 @@ class SystemControlsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        qInstallMessageHandler(collect);
+        installLogCapture();
         QVERIFY(dir_.isValid());
         address_ = QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("bus"));
         bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--address=" + address_});
@@ -52,7 +38,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        qInstallMessageHandler(nullptr);
+        removeLogCapture();
         bus_.terminate();
         bus_.waitForFinished();
     }
