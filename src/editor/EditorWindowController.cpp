@@ -1,5 +1,7 @@
 #include "editor/EditorWindowController.h"
 
+#include "model/StarterPage.h"
+
 EditorWindowController::Opener& EditorWindowController::opener()
 {
     static Opener current;
@@ -8,6 +10,8 @@ EditorWindowController::Opener& EditorWindowController::opener()
 
 void EditorWindowController::show(const TileAddress& address)
 {
+    // Editing a tile is what the first-run note asks for.
+    StarterHint::dismiss();
     if (const Opener& open = opener())
         open(address);
 }

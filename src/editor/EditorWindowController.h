@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// The tile editor's window. The window itself is not built yet: `show` hands the address to
-// the installed opener and otherwise does nothing.
+// The tile editor's window. The window itself is not built yet: `show` dismisses the first-run
+// note and hands the address to the installed opener; without one nothing shows.
 class EditorWindowController {
 public:
     // Opens the editor for the tile at `address` (child included); an address without a tile

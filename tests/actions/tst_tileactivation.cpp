@@ -6,6 +6,7 @@
 #include "deck/FolderState.h"
 #include "editor/EditorWindowController.h"
 #include "model/DeckSettings.h"
+#include "model/StarterPage.h"
 #include "model/TileStore.h"
 #include "platform/AudioDevices.h"
 #include "platform/Services.h"
@@ -190,6 +191,15 @@ private slots:
         QCOMPARE(edited_, editor ? QList<TileAddress>{*editor} : QList<TileAddress>{});
         QCOMPARE(sounds_->clicks(), QList<double>(clicks, 0.4));
         QCOMPARE(workspace_->opened(), opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
+    }
+
+    void openingTheEditorDismissesTheStarterNote()
+    {
+        env_->defaults().setValue(StarterHint::pendingKey(), true);
+        TileActivation::activate(TileAddress{0, 0, std::nullopt}, FolderHost::deck);
+        QVERIFY(env_->defaults().value(StarterHint::pendingKey()).toBool());
+        TileActivation::activate(TileAddress{0, 1, std::nullopt}, FolderHost::deck);
+        QCOMPARE(env_->defaults().value(StarterHint::pendingKey()), QVariant(false));
     }
 
     void clickSoundFollowsThePreference()
