@@ -77,14 +77,15 @@ void TileStateProvider::start()
     refreshRunningApps();
     poll();
 
-    // The desktop announces no launches or exits; a window coming, going or taking the focus
-    // moves the active window, and a new launch tile needs its answer at once.
+    // The desktop announces no launches or exits: a window coming or going, or the focus moving,
+    // stands for them; a new launch tile needs its answer at once.
     // A burst of changes in one turn of the event loop asks once.
     runningAppsSoon_ = new QTimer(this);
     runningAppsSoon_->setSingleShot(true);
     runningAppsSoon_->setInterval(0);
     connect(runningAppsSoon_, &QTimer::timeout, this, &TileStateProvider::refreshRunningApps);
     auto ask = [this] { runningAppsSoon_->start(); };
+    connect(&windows, &platform::WindowSystem::windowListChanged, this, ask);
     connect(&windows, &platform::WindowSystem::activeWindowChanged, this, ask);
     connect(&TileStore::shared(), &TileStore::pagesChanged, this, ask);
 

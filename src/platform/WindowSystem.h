@@ -63,6 +63,8 @@ public:
 signals:
     // The active window changed (delivered on the main thread).
     void activeWindowChanged();
+    // A managed window came or went (delivered on the main thread).
+    void windowListChanged();
 };
 
 }  // namespace platform

@@ -278,17 +278,18 @@ private slots:
 
     void runningAppsFollowTheWindowsAndTheDeck()
     {
-        // A launch: a new window takes the focus.
+        // A new launch tile of a running application.
         setRunning({terminal, editor});
         QVERIFY(!provider().isActive(TileAction::launchApp(editor)).value());
         auto& store = TileStore::shared();
         store.setPages({page({launchTile(terminal), launchTile(editor)})});
         QTRY_VERIFY(provider().isActive(TileAction::launchApp(editor)).value());
-        // A quit: the focus moves elsewhere.
+        // A quit behind other windows: only the window list changes.
         setRunning({editor});
-        windows_->activate(2);
+        emit windows_->windowListChanged();
         QTRY_VERIFY(!provider().isActive(TileAction::launchApp(terminal)).value());
         QVERIFY(provider().isActive(TileAction::launchApp(editor)).value());
+        // A launch: the new window takes the focus.
         setRunning({terminal});
         windows_->activate(3);
         QTRY_VERIFY(provider().isActive(TileAction::launchApp(terminal)).value());

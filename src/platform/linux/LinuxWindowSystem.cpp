@@ -348,6 +348,7 @@ private:
     void drain()
     {
         bool changed = false;
+        bool listChanged = false;
         {
             QMutexLocker lock(&mutex_);
             while (XPending(display_) > 0) {
@@ -355,10 +356,14 @@ private:
                 XNextEvent(display_, &event);
                 if (event.type == PropertyNotify && event.xproperty.atom == activeWindow_)
                     changed = true;
+                if (event.type == PropertyNotify && event.xproperty.atom == clientList_)
+                    listChanged = true;
             }
         }
         if (changed)
             emit activeWindowChanged();
+        if (listChanged)
+            emit windowListChanged();
     }
 
     // X11 counts device pixels; Qt's global coordinates keep each screen's origin and divide the
