@@ -78,8 +78,8 @@ void TileStateProvider::start()
     poll();
 
     // The desktop announces no launches or exits: a window coming or going, or the focus moving,
-    // stands for them; a new launch tile needs its answer at once.
-    // A burst of changes in one turn of the event loop asks once.
+    // stands for them; a new launch tile needs its answer at once. A burst of changes in one
+    // turn of the event loop asks once.
     runningAppsSoon_ = new QTimer(this);
     runningAppsSoon_->setSingleShot(true);
     runningAppsSoon_->setInterval(0);
@@ -101,7 +101,7 @@ void TileStateProvider::start()
     timer_ = new QTimer(this);
     timer_->setInterval(pollIntervalMs);
     connect(timer_, &QTimer::timeout, this, [this] {
-        // Also covers an application quitting behind others' windows.
+        // Also catches what no window event announced.
         refreshRunningApps();
         poll();
     });
@@ -134,11 +134,14 @@ void TileStateProvider::refreshRunningApps()
 QStringList TileStateProvider::launchPaths() const
 {
     QStringList paths;
+    QSet<QString> seen;
     for (const Tile& tile : TileWalk::allTiles(TileStore::shared().pages())) {
         if (tile.action && tile.action->kind == TileAction::Kind::launchApp) {
             const QString path = standardizedPath(tile.action->path);
-            if (!path.isEmpty() && !paths.contains(path))
+            if (!path.isEmpty() && !seen.contains(path)) {
+                seen.insert(path);
                 paths.append(path);
+            }
         }
     }
     return paths;
