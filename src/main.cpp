@@ -1,6 +1,13 @@
+#include "actions/DeckHotKeys.h"
+#include "actions/NowPlayingModel.h"
+#include "actions/TileStateProvider.h"
+#include "actions/WindowSnap.h"
+#include "model/TileStore.h"
 #include "platform/QuitSignals.h"
+#include "styles/StyleCoordinator.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -13,6 +20,16 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Pallavoro"));
     QApplication::setQuitOnLastWindowClosed(false);
     platform::quitOnTerminationSignals();
+
+    // The services that exist so far, in launch order; the deck's windows join them later.
+    TileStore::shared();
+    DeckHotKeys::registerAll();
+    StyleCoordinator::shared().start();
+    DeckHotKeys::startPopOutTriggers();
+    NowPlayingModel::shared().start();
+    TileStateProvider::shared().start();
+    WindowSnap::startTrackingFrontmost();
+    QTimer::singleShot(2000, &app, [] { TileStore::shared().fetchAllMissingPlaylistArtwork(); });
 
     return QApplication::exec();
 }
