@@ -2,6 +2,7 @@
 // The service keeps an Xlib connection of its own so that it can be used from any thread
 // (every use holds the mutex) without sharing Qt's connection.
 #include "platform/WindowSystem.h"
+#include "platform/linux/XErrorTrap.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,55 +17,36 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
 namespace platform {
 namespace {
 
-// Xlib's error handler is process-wide; ours is installed only while one of our requests is in
-// flight and swallows errors of our own connection (windows vanish between two requests).
-std::atomic<Display*> guardedDisplay{nullptr};
-std::atomic<int> guardedErrors{0};
-XErrorHandler previousHandler = nullptr;
-
-int swallowErrors(Display* display, XErrorEvent* event)
-{
-    if (display == guardedDisplay.load()) {
-        ++guardedErrors;
-        return 0;
-    }
-    return previousHandler ? previousHandler(display, event) : 0;
-}
-
+// Swallows the errors of our own requests (windows vanish between two requests).
 class ErrorGuard {
 public:
     // `done` runs after the last answers have come in.
     ErrorGuard(Display* display, std::function<void()> done)
-        : display_(display), done_(std::move(done))
+        : display_(display), done_(std::move(done)), trap_(display)
     {
-        guardedErrors = 0;
-        guardedDisplay = display;
-        previousHandler = XSetErrorHandler(swallowErrors);
     }
     ~ErrorGuard()
     {
         XSync(display_, False);
-        XSetErrorHandler(previousHandler);
-        guardedDisplay = nullptr;
         done_();
     }
     // Whether a request failed so far (waits for the server's answers).
     bool failed()
     {
         XSync(display_, False);
-        return guardedErrors.load() > 0;
+        return trap_.count() > 0;
     }
 
 private:
     Display* display_;
     std::function<void()> done_;
+    x11::ErrorTrap trap_;
 };
 
 enum : long { sourcePager = 2, stateRemove = 0, gravityNorthWest = 1 };

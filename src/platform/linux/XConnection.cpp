@@ -1,28 +1,10 @@
 #include "platform/linux/XConnection.h"
+#include "platform/linux/XErrorTrap.h"
 
 #include <QSocketNotifier>
 #include <X11/Xlib.h>
 
 namespace platform::x11 {
-namespace {
-
-// Error handlers are per process; ours is in place only while a checked request runs.
-Display* trapDisplay = nullptr;
-int trapError = 0;
-XErrorHandler previousHandler = nullptr;
-
-int trapHandler(Display* display, XErrorEvent* error)
-{
-    if (display == trapDisplay) {
-        if (trapError == 0)
-            trapError = error->error_code;
-        return 0;
-    }
-    return previousHandler ? previousHandler(display, error) : 0;
-}
-
-}  // namespace
-
 std::unique_ptr<XConnection> XConnection::open(std::function<void(XEvent&)> onEvent)
 {
     const QByteArray name = qgetenv("DISPLAY");
@@ -50,15 +32,13 @@ XConnection::~XConnection()
 int XConnection::checked(const std::function<void()>& requests)
 {
     XSync(display_, False);
-    previousHandler = XSetErrorHandler(trapHandler);
-    trapDisplay = display_;
-    trapError = 0;
-    requests();
-    XSync(display_, False);
-    const int error = trapError;
-    trapDisplay = nullptr;
-    XSetErrorHandler(previousHandler);
-    previousHandler = nullptr;
+    int error = 0;
+    {
+        const ErrorTrap trap(display_);
+        requests();
+        XSync(display_, False);
+        error = trap.firstError();
+    }
     // XSync may have queued events without the socket becoming readable again.
     readEventsSoon();
     return error;
