@@ -1,6 +1,9 @@
 // Values keep their type through the settings file: the settings object's rules depend on it.
+#include "platform/UserDefaults.h"
 #include "platform/linux/JsonSettingsFormat.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +65,31 @@ private slots:
         QSettings settings(file, platform::jsonSettingsFormat());
         QVERIFY(!settings.contains(QStringLiteral("key")));
         QCOMPARE(settings.status(), QSettings::FormatError);
+    }
+
+    // The first assignment rewrites the file from what could be read, which here is nothing:
+    // the user's settings must survive beside it.
+    void anUnreadableFileIsKeptBeforeItIsRewritten()
+    {
+        QTemporaryDir dir;
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Pallavoro"))));
+        const QString file = dir.filePath(QStringLiteral("Pallavoro/Pallavoro.json"));
+        const QByteArray broken = "{\"gridColumns\": 4, \"isPinned\": tru";
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(broken);
+        f.close();
+
+        auto defaults = platform::UserDefaults::createDefault();
+        defaults->setValue(QStringLiteral("tileSize"), QStringLiteral("large"));
+        defaults->sync();
+
+        QFile copy(dir.filePath(QStringLiteral("Pallavoro/Pallavoro.unreadable.json")));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), broken);
+        QCOMPARE(defaults->value(QStringLiteral("tileSize")).toString(), QStringLiteral("large"));
+        qunsetenv("XDG_CONFIG_HOME");
     }
 };
 
