@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -14,7 +15,7 @@ namespace platform {
 namespace detail {
 template <class T>
 struct ServiceSlot {
-    static inline T* instance = nullptr;
+    static inline std::atomic<T*> instance = nullptr;
     static inline std::mutex mutex;
 };
 }  // namespace detail
@@ -23,12 +24,12 @@ template <class T>
 T& service()
 {
     auto& slot = detail::ServiceSlot<T>::instance;
-    if (T* current = slot)
+    if (T* current = slot.load(std::memory_order_acquire))
         return *current;
     std::lock_guard lock(detail::ServiceSlot<T>::mutex);
-    if (!slot)
-        slot = T::createDefault().release();
-    return *slot;
+    if (!slot.load(std::memory_order_relaxed))
+        slot.store(T::createDefault().release(), std::memory_order_release);
+    return *slot.load(std::memory_order_relaxed);
 }
 
 // Replaces the active implementation (tests). The previous one is deleted.
@@ -36,8 +37,7 @@ template <class T>
 void installService(std::unique_ptr<T> impl)
 {
     std::lock_guard lock(detail::ServiceSlot<T>::mutex);
-    delete detail::ServiceSlot<T>::instance;
-    detail::ServiceSlot<T>::instance = impl.release();
+    delete detail::ServiceSlot<T>::instance.exchange(impl.release(), std::memory_order_acq_rel);
 }
 
 // Drops the active implementation so that the next use makes the default again.
