@@ -1,6 +1,7 @@
 #include "platform/ToolMusicPlayer.h"
 
 #include "actions/ProcessUtil.h"
+#include "model/Tile.h"
 
 #include <QSet>
 
@@ -12,22 +13,6 @@ const QString kOsascript = QStringLiteral("/usr/bin/osascript");
 QString run(const QString& script)
 {
     return ProcessUtil::capture(kOsascript, {QStringLiteral("-e"), script});
-}
-
-bool isHorizontalSpace(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimHorizontal(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 bool isNewline(QChar c)
@@ -197,7 +182,7 @@ std::optional<NowPlayingInfo> ToolMusicPlayer::parseNowPlaying(const QString& ou
     if (lines.size() < 4)
         return std::nullopt;
     for (QString& line : lines)
-        line = trimHorizontal(line);
+        line = TileText::trimSpacesAndTabs(line);
     return NowPlayingInfo{lines.at(0) == QLatin1String("playing"), lines.at(1), lines.at(2), lines.at(3)};
 }
 
@@ -215,7 +200,7 @@ QStringList ToolMusicPlayer::parsePlaylists(const QString& output)
 {
     QStringList names;
     for (const QString& piece : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString name = trimHorizontal(piece);
+        const QString name = TileText::trimSpacesAndTabs(piece);
         if (!name.isEmpty())
             names.append(name);
     }
@@ -244,11 +229,11 @@ QList<AlbumEntry> ToolMusicPlayer::parseAlbums(const QString& output)
     QList<AlbumEntry> entries;
     QSet<QString> seen;
     for (qsizetype i = 0; i < albums.size(); ++i) {
-        const QString name = trimHorizontal(albums.at(i));
+        const QString name = TileText::trimSpacesAndTabs(albums.at(i));
         if (name.isEmpty())
             continue;
-        const QString albumArtist = aligned ? trimHorizontal(albumArtists.at(i)) : QString();
-        const QString trackArtist = aligned ? trimHorizontal(trackArtists.at(i)) : QString();
+        const QString albumArtist = aligned ? TileText::trimSpacesAndTabs(albumArtists.at(i)) : QString();
+        const QString trackArtist = aligned ? TileText::trimSpacesAndTabs(trackArtists.at(i)) : QString();
         const QString key = name.toLower() + QChar(0x1F) + albumArtist.toLower();
         if (seen.contains(key))
             continue;
