@@ -1,4 +1,5 @@
 #include "band/BandModule.h"
+#include "model/EnumNames.h"
 
 #include <iterator>
 
@@ -13,32 +14,23 @@ constexpr const char* kNames[] = {
     "dayProgress", "publicIP", "worldClock", "countdown", "pomodoro", "weather",
 };
 static_assert(std::size(kNames) == static_cast<std::size_t>(BandModule::weather) + 1);
+constexpr EnumNames<BandModule, std::size(kNames)> names{kNames};
 
 }  // namespace
 
 const QList<BandModule>& allCases()
 {
-    static const QList<BandModule> cases = [] {
-        QList<BandModule> list;
-        for (std::size_t i = 0; i < std::size(kNames); ++i)
-            list.append(static_cast<BandModule>(i));
-        return list;
-    }();
-    return cases;
+    return names.all();
 }
 
 QString rawValue(BandModule module)
 {
-    return QString::fromLatin1(kNames[static_cast<std::size_t>(module)]);
+    return names.rawValue(module);
 }
 
 std::optional<BandModule> fromRawValue(const QString& raw)
 {
-    for (std::size_t i = 0; i < std::size(kNames); ++i) {
-        if (raw == QLatin1String(kNames[i]))
-            return static_cast<BandModule>(i);
-    }
-    return std::nullopt;
+    return names.fromRawValue(raw);
 }
 
 }  // namespace BandModules

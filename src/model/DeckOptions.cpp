@@ -1,36 +1,9 @@
 #include "model/DeckOptions.h"
+#include "model/EnumNames.h"
 
 #include <iterator>
 
 namespace {
-
-// Raw values in declared order; an enumeration's cases are numbered from 0 in that order.
-template <class E, std::size_t N>
-struct Names {
-    const char* const (&raw)[N];
-
-    const QList<E>& all() const
-    {
-        static const QList<E> cases = [] {
-            QList<E> list;
-            for (std::size_t i = 0; i < N; ++i)
-                list.append(static_cast<E>(i));
-            return list;
-        }();
-        return cases;
-    }
-
-    QString rawValue(E value) const { return QString::fromLatin1(raw[static_cast<std::size_t>(value)]); }
-
-    std::optional<E> fromRawValue(const QString& text) const
-    {
-        for (std::size_t i = 0; i < N; ++i) {
-            if (text == QLatin1String(raw[i]))
-                return static_cast<E>(i);
-        }
-        return std::nullopt;
-    }
-};
 
 constexpr const char* kDeckStyles[] = {"grid", "list", "rail", "fan", "orbit", "fullScreen"};
 constexpr const char* kRailEdges[] = {"left", "right", "top", "bottom"};
@@ -48,13 +21,13 @@ static_assert(std::size(kTileSizes) == std::size_t(TileSizeOption::large) + 1);
 static_assert(std::size(kPageTransitions) == std::size_t(PageTransitionOption::crossfade) + 1);
 static_assert(std::size(kChipStyles) == std::size_t(ChipStyleOption::clear) + 1);
 
-constexpr Names<DeckStyle, std::size(kDeckStyles)> deckStyles{kDeckStyles};
-constexpr Names<RailEdge, std::size(kRailEdges)> railEdges{kRailEdges};
-constexpr Names<FanCorner, std::size(kFanCorners)> fanCorners{kFanCorners};
-constexpr Names<OrbitSize, std::size(kOrbitSizes)> orbitSizes{kOrbitSizes};
-constexpr Names<TileSizeOption, std::size(kTileSizes)> tileSizes{kTileSizes};
-constexpr Names<PageTransitionOption, std::size(kPageTransitions)> pageTransitions{kPageTransitions};
-constexpr Names<ChipStyleOption, std::size(kChipStyles)> chipStyles{kChipStyles};
+constexpr EnumNames<DeckStyle, std::size(kDeckStyles)> deckStyles{kDeckStyles};
+constexpr EnumNames<RailEdge, std::size(kRailEdges)> railEdges{kRailEdges};
+constexpr EnumNames<FanCorner, std::size(kFanCorners)> fanCorners{kFanCorners};
+constexpr EnumNames<OrbitSize, std::size(kOrbitSizes)> orbitSizes{kOrbitSizes};
+constexpr EnumNames<TileSizeOption, std::size(kTileSizes)> tileSizes{kTileSizes};
+constexpr EnumNames<PageTransitionOption, std::size(kPageTransitions)> pageTransitions{kPageTransitions};
+constexpr EnumNames<ChipStyleOption, std::size(kChipStyles)> chipStyles{kChipStyles};
 
 }  // namespace
 

@@ -1,62 +1,44 @@
 #include "model/SystemAction.h"
 
+#include "model/EnumNames.h"
+
+#include <iterator>
+
 namespace SystemActions {
 namespace {
 
-struct Entry {
-    SystemAction action;
-    const char* raw;
-    const char* title;
+constexpr const char* kRaw[] = {
+    "volumeUp", "volumeDown", "muteToggle", "darkModeToggle", "lockScreen",
+    "sleep",    "snapLeft",   "snapRight",  "snapFull",       "snapCentre",
 };
-
-constexpr Entry kEntries[] = {
-    {SystemAction::volumeUp, "volumeUp", "Volume Up"},
-    {SystemAction::volumeDown, "volumeDown", "Volume Down"},
-    {SystemAction::muteToggle, "muteToggle", "Mute Toggle"},
-    {SystemAction::darkModeToggle, "darkModeToggle", "Toggle Dark Mode"},
-    {SystemAction::lockScreen, "lockScreen", "Lock Screen"},
-    {SystemAction::sleep, "sleep", "Sleep"},
-    {SystemAction::snapLeft, "snapLeft", "Snap Window Left"},
-    {SystemAction::snapRight, "snapRight", "Snap Window Right"},
-    {SystemAction::snapFull, "snapFull", "Fill Screen"},
-    {SystemAction::snapCentre, "snapCentre", "Centre Window"},
+constexpr const char* kTitles[] = {
+    "Volume Up",   "Volume Down",      "Mute Toggle",       "Toggle Dark Mode", "Lock Screen",
+    "Sleep",       "Snap Window Left", "Snap Window Right", "Fill Screen",      "Centre Window",
 };
-
-const Entry& entry(SystemAction action)
-{
-    return kEntries[static_cast<int>(action)];
-}
+static_assert(std::size(kRaw) == static_cast<std::size_t>(SystemAction::snapCentre) + 1);
+static_assert(std::size(kTitles) == std::size(kRaw));
+constexpr EnumNames<SystemAction, std::size(kRaw)> names{kRaw};
 
 }  // namespace
 
 const QList<SystemAction>& allCases()
 {
-    static const QList<SystemAction> cases = [] {
-        QList<SystemAction> list;
-        for (const Entry& e : kEntries)
-            list.append(e.action);
-        return list;
-    }();
-    return cases;
+    return names.all();
 }
 
 QString rawValue(SystemAction action)
 {
-    return QString::fromLatin1(entry(action).raw);
+    return names.rawValue(action);
 }
 
 std::optional<SystemAction> fromRawValue(const QString& raw)
 {
-    for (const Entry& e : kEntries) {
-        if (raw == QLatin1String(e.raw))
-            return e.action;
-    }
-    return std::nullopt;
+    return names.fromRawValue(raw);
 }
 
 QString title(SystemAction action)
 {
-    return QString::fromLatin1(entry(action).title);
+    return QString::fromLatin1(kTitles[static_cast<std::size_t>(action)]);
 }
 
 }  // namespace SystemActions
