@@ -37,22 +37,6 @@ platform::FakeBluetooth* installBluetooth(const QList<BluetoothDevice>& devices)
     return raw;
 }
 
-FakeProcessRunner* installFakeRunner()
-{
-    auto runner = std::make_unique<FakeProcessRunner>();
-    auto* raw = runner.get();
-    platform::installService<platform::ProcessRunner>(std::move(runner));
-    return raw;
-}
-
-QStringList describe(const QList<Call>& calls)
-{
-    QStringList lines;
-    for (const Call& call : calls)
-        lines.append((QStringList{call.executable} + call.arguments).join(QLatin1Char('|')));
-    return lines;
-}
-
 const QByteArray sinksJson = R"([
  {"index":0,"name":"alsa_output.usb-Desk_Speakers","description":"desk speakers","sample_specification":"s16le 2ch 48000Hz","channel_map":"front-left,front-right"},
  {"index":1,"name":"bluez_sink.00_11","description":"Headphones","sample_specification":"s16le 2ch 48000Hz","channel_map":"front-left,front-right"},
@@ -177,7 +161,7 @@ private slots:
     // The Linux audio devices: pactl's JSON form, its text form where JSON is missing.
     void linuxListsSinksFromJson()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         runner->setOutput(sinksJson);
         const auto audio = platform::AudioDevices::createDefault();
         const QList<AudioDevice> expected{{"alsa_output.usb-Desk_Speakers", "desk speakers", 2},
@@ -185,7 +169,7 @@ private slots:
                                           {"no_description", "", 1},
                                           {"Desk Speakers HDMI", "Desk Speakers", 6}};
         QCOMPARE(audio->devices(), expected);
-        QCOMPARE(describe(runner->calls()), QStringList{"pactl|--format=json|list|sinks"});
+        QCOMPARE(runner->describedCalls(), QStringList{"pactl|--format=json|list|sinks"});
 
         // Through AudioOutput: named, sorted, stable.
         platform::installService<platform::AudioDevices>(platform::AudioDevices::createDefault());
@@ -198,7 +182,7 @@ private slots:
 
     void linuxFallsBackToText()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         runner->setReply([](const Call& call) {
             if (call.arguments.contains("--format=json"))
                 return Result{true, {}, {}};  // an old pactl: the option is refused on stderr
@@ -207,13 +191,13 @@ private slots:
         const QList<AudioDevice> expected{{"alsa_output.pci", "Built-in Audio: Analog Stereo", 2},
                                           {"null_sink", "Null Output", 1}};
         QCOMPARE(platform::AudioDevices::createDefault()->devices(), expected);
-        QCOMPARE(describe(runner->calls()),
+        QCOMPARE(runner->describedCalls(),
                  (QStringList{"pactl|--format=json|list|sinks", "env|LC_ALL=C|pactl|list|sinks"}));
     }
 
     void linuxNoSoundServerListsNothing()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         runner->setReply([](const Call&) { return Result{false, {}, "No such file or directory"}; });
         const auto audio = platform::AudioDevices::createDefault();
         QCOMPARE(audio->devices(), QList<AudioDevice>{});
@@ -237,19 +221,19 @@ private slots:
         QFETCH(QByteArray, getDefault);
         QFETCH(QByteArray, info);
         QFETCH(std::optional<QString>, uid);
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         runner->setReply([=](const Call& call) {
             return Result{true, call.arguments.contains("info") ? info : getDefault, {}};
         });
         QCOMPARE(platform::AudioDevices::createDefault()->defaultOutputUid(), uid);
-        QCOMPARE(describe(runner->calls()).first(), QStringLiteral("pactl|get-default-sink"));
+        QCOMPARE(runner->describedCalls().first(), QStringLiteral("pactl|get-default-sink"));
     }
 
     void linuxSetsTheDefaultSink()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         platform::AudioDevices::createDefault()->setDefaultOutput("bluez_sink.00_11");
-        QCOMPARE(describe(runner->calls()), QStringList{"pactl|set-default-sink|bluez_sink.00_11"});
+        QCOMPARE(runner->describedCalls(), QStringList{"pactl|set-default-sink|bluez_sink.00_11"});
     }
 };
 

@@ -30,14 +30,6 @@ void writeExecutable(const QString& path, const QByteArray& body, bool executabl
     QVERIFY(file.setPermissions(permissions));
 }
 
-platform::FakeProcessRunner* installFakeRunner()
-{
-    auto runner = std::make_unique<platform::FakeProcessRunner>();
-    auto* raw = runner.get();
-    platform::installService<platform::ProcessRunner>(std::move(runner));
-    return raw;
-}
-
 }  // namespace
 
 class ShortcutsTest : public QObject {
@@ -94,7 +86,7 @@ private slots:
 
     void toolListsWithTheListCommand()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         runner->setOutput("Morning\n  Night  \n\n");
         ToolShortcuts tool;
         QCOMPARE(tool.list(), (QStringList{"Morning", "Night"}));
@@ -105,7 +97,7 @@ private slots:
 
     void toolThatCannotStartListsNothing()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         runner->setReply([](const auto&) { return platform::ProcessRunner::Result{false, {}, "No such file"}; });
         ToolShortcuts tool;
         QCOMPARE(tool.list(), QStringList{});
@@ -115,7 +107,7 @@ private slots:
     // Through the bridge, both the waiting and the background run reach the tool unchanged.
     void toolRunsTheShortcut()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         platform::installService<platform::Shortcuts>(std::make_unique<ToolShortcuts>());
         const QList<QUrl> inputs{QUrl::fromLocalFile("/home/u/a \"b\".txt")};
         const QStringList expected{"run", "Ünïcode \"name\"", "--input-path", "/home/u/a \"b\".txt"};
@@ -204,7 +196,7 @@ private slots:
     {
         QFETCH(QString, name);
         TestEnvironment env;
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         platform::installService<platform::Shortcuts>(platform::Shortcuts::createDefault());
         QVERIFY(!platform::service<platform::Shortcuts>().invocation(name, {}));
         QCOMPARE(takeLog().size(), 1);

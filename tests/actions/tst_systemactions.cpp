@@ -20,26 +20,6 @@ using Result = platform::ProcessRunner::Result;
 
 Q_DECLARE_METATYPE(SystemAction)
 
-namespace {
-
-FakeProcessRunner* installFakeRunner()
-{
-    auto runner = std::make_unique<FakeProcessRunner>();
-    auto* raw = runner.get();
-    platform::installService<platform::ProcessRunner>(std::move(runner));
-    return raw;
-}
-
-QStringList describe(const QList<Call>& calls)
-{
-    QStringList lines;
-    for (const Call& call : calls)
-        lines.append((QStringList{call.executable} + call.arguments).join(QLatin1Char('|')));
-    return lines;
-}
-
-}  // namespace
-
 class SystemActionsTest : public QObject {
     Q_OBJECT
 
@@ -91,7 +71,7 @@ private slots:
 
     void controlsRunOffTheMainThread()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         QThread* thread = nullptr;
         runner->setReply([&thread](const Call&) {
             thread = QThread::currentThread();
@@ -127,7 +107,7 @@ private slots:
         QFETCH(SystemAction, action);
         QFETCH(QString, executable);
         QFETCH(QStringList, arguments);
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         platform::installService<platform::SystemControls>(std::make_unique<ToolSystemControls>());
         SystemActions::run(action);
         QThreadPool::globalInstance()->waitForDone();
@@ -138,7 +118,7 @@ private slots:
 
     void missingToolFailsSilently()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         runner->setReply([](const Call&) { return Result{false, {}, "No such file or directory"}; });
         platform::installService<platform::SystemControls>(std::make_unique<ToolSystemControls>());
         SystemActions::run(SystemAction::lockScreen);
@@ -170,29 +150,29 @@ private slots:
         QFETCH(bool, up);
         QFETCH(QByteArray, reading);
         QFETCH(QString, set);
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         runner->setReply([reading](const Call& call) {
             return Result{true, call.arguments.value(0) == "get-sink-volume" ? reading : QByteArray(), {}};
         });
         const auto controls = platform::SystemControls::createDefault();
         up ? controls->outputVolumeUp() : controls->outputVolumeDown();
-        QCOMPARE(describe(runner->calls()),
+        QCOMPARE(runner->describedCalls(),
                  (QStringList{"pactl|get-sink-volume|@DEFAULT_SINK@", "pactl|set-sink-volume|@DEFAULT_SINK@|" + set}));
     }
 
     void linuxVolumeUnreadableChangesNothing()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         runner->setOutput("Connection failure: Connection refused\n");
         platform::SystemControls::createDefault()->outputVolumeUp();
-        QCOMPARE(describe(runner->calls()), QStringList{"pactl|get-sink-volume|@DEFAULT_SINK@"});
+        QCOMPARE(runner->describedCalls(), QStringList{"pactl|get-sink-volume|@DEFAULT_SINK@"});
     }
 
     void linuxMuteTogglesTheDefaultSink()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         platform::SystemControls::createDefault()->toggleOutputMute();
-        QCOMPARE(describe(runner->calls()), QStringList{"pactl|set-sink-mute|@DEFAULT_SINK@|toggle"});
+        QCOMPARE(runner->describedCalls(), QStringList{"pactl|set-sink-mute|@DEFAULT_SINK@|toggle"});
     }
 
     // gsettings answers with the current value; the toggle writes the other one and reads it back.
@@ -214,7 +194,7 @@ private slots:
         QFETCH(QByteArray, readBack);
         QFETCH(QString, written);
         QFETCH(int, logLines);
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         int reads = 0;
         runner->setReply([&](const Call& call) {
             if (call.arguments.value(0) == "get")
@@ -226,7 +206,7 @@ private slots:
         QStringList expected{get};
         if (!written.isEmpty())
             expected << "gsettings|set|org.gnome.desktop.interface|color-scheme|" + written << get;
-        QCOMPARE(describe(runner->calls()), expected);
+        QCOMPARE(runner->describedCalls(), expected);
         const QStringList log = takeLog();
         QCOMPARE(log.size(), logLines);
         if (logLines)
@@ -235,7 +215,7 @@ private slots:
 
     void linuxDarkModeWithoutGsettingsLogsOnce()
     {
-        auto* runner = installFakeRunner();
+        auto* runner = platform::FakeProcessRunner::install();
         runner->setReply([](const Call&) { return Result{false, {}, "No such file or directory"}; });
         platform::SystemControls::createDefault()->toggleDarkMode();
         QCOMPARE(runner->calls().size(), 1);

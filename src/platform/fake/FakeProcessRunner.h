@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ProcessRunner.h"
+#include "platform/Services.h"
 
 #include <QList>
 #include <QMutex>
@@ -16,6 +17,15 @@ public:
         QString executable;
         QStringList arguments;
     };
+
+    // Makes a fake the active process runner and returns it.
+    static FakeProcessRunner* install()
+    {
+        auto runner = std::make_unique<FakeProcessRunner>();
+        auto* raw = runner.get();
+        installService<ProcessRunner>(std::move(runner));
+        return raw;
+    }
 
     Result run(const QString& executable, const QStringList& arguments) override
     {
@@ -45,6 +55,14 @@ public:
     {
         QMutexLocker lock(&mutex_);
         return calls_;
+    }
+    // One line per run: the executable and its arguments joined with "|".
+    QStringList describedCalls() const
+    {
+        QStringList lines;
+        for (const Call& call : calls())
+            lines.append((QStringList{call.executable} + call.arguments).join(QLatin1Char('|')));
+        return lines;
     }
     void clear()
     {
