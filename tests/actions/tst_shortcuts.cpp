@@ -2,7 +2,7 @@
 // the main thread, and the folder of executables that stands in for shortcuts here.
 #include "support/LogCapture.h"
 #include "actions/ShortcutsBridge.h"
-#include "actions/ToolShortcuts.h"
+#include "platform/ToolShortcuts.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeProcessRunner.h"
 #include "platform/fake/FakeShortcuts.h"

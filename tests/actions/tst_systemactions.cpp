@@ -3,7 +3,7 @@
 // and gsettings.
 #include "support/LogCapture.h"
 #include "actions/SystemActionRunner.h"
-#include "actions/ToolSystemControls.h"
+#include "platform/ToolSystemControls.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeProcessRunner.h"
 #include "platform/fake/FakeSystemControls.h"

@@ -1,4 +1,4 @@
-#include "actions/ToolShortcuts.h"
+#include "platform/ToolShortcuts.h"
 
 #include "actions/ProcessUtil.h"
 #include "actions/ShortcutsBridge.h"

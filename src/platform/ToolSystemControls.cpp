@@ -1,4 +1,4 @@
-#include "actions/ToolSystemControls.h"
+#include "platform/ToolSystemControls.h"
 
 #include "actions/ProcessUtil.h"
 
