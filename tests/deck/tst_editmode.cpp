@@ -1,5 +1,6 @@
 // Edit mode and the grid's tile drag: the slot under a point, the edge zones and page turning,
 // and what a drop does to the deck.
+#include "support/DeckFixtures.h"
 #include "deck/EditModeState.h"
 #include "model/DeckOptions.h"
 #include "model/DeckSettings.h"
@@ -13,26 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-Tile app(const QString& label)
-{
-    return Tile(label, TileIcon::automatic(), TileAction::launchApp(QStringLiteral("/apps/%1.desktop").arg(label)));
-}
-
-Tile folder(const QString& label, const QStringList& children)
-{
-    QList<Tile> tiles;
-    for (const QString& child : children)
-        tiles.append(app(child));
-    return Tile(label, TileIcon::automatic(), TileAction::folder(tiles));
-}
-
-Page page(QList<Tile> tiles)
-{
-    while (tiles.size() < 9)
-        tiles.append(Tile());
-    return tiles;
-}
 
 // "A B F(a b) _ ...": labels in slot order, "_" for an empty slot, a folder with its children.
 QString describe(const Page& tiles)
@@ -108,8 +89,8 @@ private slots:
         settings.setGridRows(3);
         settings.setTileSize(TileSizeOption::regular);
         store().setPageNames({std::nullopt, std::nullopt, std::nullopt});
-        store().setPages({page({app("A"), app("B"), folder("F", {"a", "b"}), folder("Full", nine), Tile(),
-                                folder("G", {"g"})}),
+        store().setPages({page({app("A"), app("B"), folderOfApps("F", {"a", "b"}), folderOfApps("Full", nine), Tile(),
+                                folderOfApps("G", {"g"})}),
                           page({app("C")}), page({})});
         store().setCurrentPage(0);
         state().setIsEditing(true);

@@ -1,5 +1,6 @@
 // The one open folder: opening and closing in a host, the order in which observers see the
 // change, and the automatic close on a later turn of the event loop.
+#include "support/DeckFixtures.h"
 #include "deck/FolderState.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
@@ -11,26 +12,6 @@
 #include <QTest>
 
 namespace {
-
-Tile app(const QString& label)
-{
-    return Tile(label, TileIcon::automatic(), TileAction::launchApp(QStringLiteral("/apps/%1.desktop").arg(label)));
-}
-
-Tile folder(const QString& label, const QStringList& children)
-{
-    QList<Tile> tiles;
-    for (const QString& child : children)
-        tiles.append(app(child));
-    return Tile(label, TileIcon::automatic(), TileAction::folder(tiles));
-}
-
-Page page(QList<Tile> tiles)
-{
-    while (tiles.size() < 9)
-        tiles.append(Tile());
-    return tiles;
-}
 
 const TileAddress folderAddress{2, 4, std::nullopt};
 
@@ -57,7 +38,7 @@ private slots:
     {
         state().close();
         store().setPageNames({std::nullopt, std::nullopt, std::nullopt, std::nullopt});
-        store().setPages({page({}), page({}), page({app("A"), {}, {}, {}, folder("F", {"a", "b"})}), page({folder("H", {"h"})})});
+        store().setPages({page({}), page({}), page({app("A"), {}, {}, {}, folderOfApps("F", {"a", "b"})}), page({folderOfApps("H", {"h"})})});
         store().setCurrentPage(2);
         nextTurns();
     }

@@ -1,27 +1,10 @@
 #include "model/FolderOps.h"
 
+#include "support/DeckFixtures.h"
 #include <QSet>
 #include <QTest>
 
 namespace {
-
-Tile app(const QString& label)
-{
-    return Tile(label, TileIcon::automatic(), TileAction::launchApp(QStringLiteral("/apps/") + label + QStringLiteral(".desktop")));
-}
-
-Tile folder(const QString& label, const QList<Tile>& tiles)
-{
-    return Tile(label, TileIcon::automatic(), TileAction::folder(tiles));
-}
-
-QList<Tile> apps(int count)
-{
-    QList<Tile> out;
-    for (int i = 0; i < count; ++i)
-        out.append(app(QStringLiteral("in%1").arg(i)));
-    return out;
-}
 
 TileAddress top(int page, int index)
 {

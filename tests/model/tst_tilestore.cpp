@@ -1,4 +1,5 @@
 #include "model/DeckSettings.h"
+#include "support/DeckFixtures.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeFavoriteApps.h"
@@ -9,24 +10,6 @@
 #include <QTest>
 
 namespace {
-
-Tile app(const QString& label)
-{
-    return Tile(label, TileIcon::automatic(), TileAction::launchApp(QStringLiteral("/apps/") + label + QStringLiteral(".desktop")));
-}
-
-Tile folder(const QString& label, const QList<Tile>& tiles)
-{
-    return Tile(label, TileIcon::automatic(), TileAction::folder(tiles));
-}
-
-QList<Tile> apps(int count)
-{
-    QList<Tile> out;
-    for (int i = 0; i < count; ++i)
-        out.append(app(QStringLiteral("in%1").arg(i)));
-    return out;
-}
 
 QStringList labels(const QList<Tile>& tiles)
 {
