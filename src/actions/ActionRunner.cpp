@@ -5,7 +5,7 @@
 #include "actions/BluetoothConnector.h"
 #include "actions/MusicBridge.h"
 #include "actions/NowPlayingModel.h"
-#include "actions/ProcessUtil.h"
+#include "platform/ProcessUtil.h"
 #include "actions/ShortcutsBridge.h"
 #include "actions/SystemActionRunner.h"
 #include "platform/Services.h"

@@ -1,6 +1,6 @@
 #include "actions/AppActivator.h"
 
-#include "model/Log.h"
+#include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowSystem.h"

@@ -1,6 +1,6 @@
 #include "actions/ShortcutsBridge.h"
 
-#include "actions/ProcessUtil.h"
+#include "platform/ProcessUtil.h"
 #include "platform/Services.h"
 #include "platform/Shortcuts.h"
 

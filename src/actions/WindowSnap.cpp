@@ -1,6 +1,6 @@
 #include "actions/WindowSnap.h"
 
-#include "model/Log.h"
+#include "platform/Log.h"
 #include "platform/Applications.h"
 #include "platform/Services.h"
 #include "platform/WindowSystem.h"

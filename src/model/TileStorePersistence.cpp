@@ -5,7 +5,7 @@
 
 #include "deck/IconCleanup.h"
 #include "model/DeckFormat.h"
-#include "model/Log.h"
+#include "platform/Log.h"
 #include "model/StarterPage.h"
 #include "platform/DataFolder.h"
 #include "platform/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "platform/ToolMusicPlayer.h"
 
-#include "actions/ProcessUtil.h"
+#include "platform/ProcessUtil.h"
 #include "model/Tile.h"
 
 #include <QSet>

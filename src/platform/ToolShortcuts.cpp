@@ -1,6 +1,6 @@
 #include "platform/ToolShortcuts.h"
 
-#include "actions/ProcessUtil.h"
+#include "platform/ProcessUtil.h"
 #include "actions/ShortcutsBridge.h"
 
 QStringList ToolShortcuts::list()

@@ -1,6 +1,6 @@
 #include "platform/ToolSystemControls.h"
 
-#include "actions/ProcessUtil.h"
+#include "platform/ProcessUtil.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/Log.h"
+#include "platform/Log.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
 #include "platform/linux/BusServices.h"

@@ -1,5 +1,5 @@
 #include "platform/UserDefaults.h"
-#include "model/Log.h"
+#include "platform/Log.h"
 #include "platform/linux/JsonSettingsFormat.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The process helper against real processes: output is returned whole and intact, a flood on
 // standard error cannot stall it, and failures come back as "" with the launch failure logged.
 #include "support/LogCapture.h"
-#include "actions/ProcessUtil.h"
+#include "platform/ProcessUtil.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
 

@@ -1,6 +1,6 @@
-#include "actions/ProcessUtil.h"
+#include "platform/ProcessUtil.h"
 
-#include "model/Log.h"
+#include "platform/Log.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
 
