@@ -1,4 +1,8 @@
 #include "actions/DeckHotKeys.h"
+#include "app/DesktopPanelController.h"
+#include "deck/ChameleonEngine.h"
+#include "deck/DealEngine.h"
+#include "model/DeckSettings.h"
 #include "actions/NowPlayingModel.h"
 #include "actions/TileStateProvider.h"
 #include "actions/WindowSnap.h"
@@ -23,9 +27,18 @@ int main(int argc, char* argv[])
 
     // The services that exist so far, in launch order; the deck's windows join them later.
     TileStore::shared();
+
+    // The desktop deck: dealt in at launch, shown in its place, reached by the style
+    // coordinator's summon and dismiss.
+    DealEngine::shared().arrive();
+    DesktopPanelController::connectStyleCoordinator(StyleCoordinator::shared());
+    DesktopPanelController::shared().showPanel();
+
     DeckHotKeys::registerAll();
     StyleCoordinator::shared().start();
     DeckHotKeys::startPopOutTriggers();
+    if (DeckSettings::shared().chameleonGlass())
+        ChameleonEngine::shared().start();
     NowPlayingModel::shared().start();
     TileStateProvider::shared().start();
     WindowSnap::startTrackingFrontmost();

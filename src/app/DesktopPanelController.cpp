@@ -6,6 +6,7 @@
 #include "deck/FolderState.h"
 #include "deck/PageFlip.h"
 #include "deck/PanelChromeState.h"
+#include "deck/PanelRootView.h"
 #include "model/DeckSettings.h"
 #include "model/StarterPage.h"
 #include "model/TileStore.h"
@@ -13,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WindowLevels.h"
 #include "styles/StyleCoordinator.h"
+#include "sync/DeckCommands.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -80,6 +82,8 @@ DesktopPanelController& DesktopPanelController::shared()
     static DesktopPanelController* controller = [] {
         auto* made = new DesktopPanelController;
         DealEngine::shared().setSummonPanel([] { DesktopPanelController::shared().beginSummon(true); });
+        DeckCommands::setPanelActions({[] { DesktopPanelController::rebuildPanel(); },
+                                       [] { DesktopPanelController::shared().applyCompactChange(); }});
         return made;
     }();
     return *controller;
@@ -326,7 +330,7 @@ void DesktopPanelController::showPanel()
     const QSizeF size = startCollapsed ? QSizeF(side, side) : expandedSize_;
     const QRectF frame = clampedToScreen(keepingTopLeft(*anchor, size), screens, std::nullopt, mainScreenIndex());
 
-    QWidget* content = contentFactory_ ? contentFactory_() : new QWidget;
+    QWidget* content = contentFactory_ ? contentFactory_() : new PanelRootView;
     auto* window = new DesktopWindow(content);
     window->setGeometry(toQt(frame));
     window->setMovableByBackground(!settings.isPinned());
@@ -352,6 +356,23 @@ void DesktopPanelController::showPanel()
         startOutsideCheck();
     else
         outsideCheckTimer_.stop();
+}
+
+void DesktopPanelController::connectStyleCoordinator(StyleCoordinator& coordinator)
+{
+    DeckPanelHooks hooks;
+    hooks.toggleSummon = [] { shared().toggleSummon(); };
+    hooks.beginSummon = [](bool deal) { shared().beginSummon(deal); };
+    hooks.endSummon = [] { shared().endSummon(); };
+    hooks.setHiddenForStyle = [](bool hidden) { shared().setIsHiddenForStyle(hidden); };
+    hooks.hasWindow = [] { return shared().window() != nullptr; };
+    hooks.orderFront = [] { shared().orderFront(); };
+    hooks.orderOut = [] { shared().orderOut(); };
+    hooks.isWindowShowingTiles = [] {
+        const DesktopWindow* window = shared().window();
+        return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
+    };
+    coordinator.setDeckPanelHooks(std::move(hooks));
 }
 
 void DesktopPanelController::rebuildPanel()

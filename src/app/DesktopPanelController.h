@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class StyleCoordinator;
+
 // The frameless window of the desktop deck: never takes the focus, shows on every desktop and
 // off the taskbar. Its frame is a fixed top-left corner that every size change keeps.
 class DesktopWindow : public QWidget {
@@ -112,6 +114,8 @@ public:
     // after an imported or synced deck. Once per command, so the deck is measured and padded
     // to the final grid only.
     static void rebuildPanel();
+    // The style coordinator's panel hooks reach the shared panel from then on.
+    static void connectStyleCoordinator(StyleCoordinator& coordinator);
     void beginSummon(bool deal);
     void endSummon();
     void toggleSummon();

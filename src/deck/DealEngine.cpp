@@ -1,6 +1,8 @@
 #include "deck/DealEngine.h"
 
+#include "deck/Spring.h"
 #include "model/DeckSettings.h"
+#include "platform/Motion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +29,7 @@ QDateTime DealEngine::now() const
 
 bool DealEngine::motionAllowed() const
 {
-    return !(reduceMotion_ && reduceMotion_());
+    return !(reduceMotion_ ? reduceMotion_() : platform::reduceMotion());
 }
 
 void DealEngine::arrive()
@@ -90,29 +92,14 @@ void DealEngine::setGathered(bool value, bool animated)
 namespace DealIn {
 namespace {
 
-// Progress 0 → 1 of a damped spring released from rest, `seconds` after its start.
-double springProgress(double response, double damping, double seconds)
-{
-    if (seconds <= 0)
-        return 0;
-    const double omega = 2 * M_PI / response;
-    if (damping >= 1) {
-        const double decay = std::exp(-omega * seconds);
-        return 1 - decay * (1 + omega * seconds);
-    }
-    const double damped = omega * std::sqrt(1 - damping * damping);
-    const double decay = std::exp(-damping * omega * seconds);
-    return 1 - decay * (std::cos(damped * seconds) + damping * omega / damped * std::sin(damped * seconds));
-}
-
-double track(double start, double end, double response, double damping, double seconds, double hold)
+double track(double start, double end, const Spring& spring, double seconds, double hold)
 {
     if (seconds < hold)
         return start;
     const double t = seconds - hold;
     if (t >= springSeconds)
         return end;
-    return start + (end - start) * springProgress(response, damping, t);
+    return spring.at(t, start, end).position;
 }
 
 }  // namespace
@@ -121,12 +108,12 @@ Values valuesAt(double seconds, double delay, const QSizeF& from)
 {
     const double hold = std::max(delay, 0.001);
     Values v;
-    v.opacity = track(0, 1, fadeResponse, fadeDamping, seconds, hold);
-    v.blur = track(3, 0, fadeResponse, fadeDamping, seconds, hold);
-    v.x = track(from.width(), 0, landingResponse, landingDamping, seconds, hold);
-    v.y = track(from.height(), 0, landingResponse, landingDamping, seconds, hold);
-    v.turn = track(-6, 0, landingResponse, landingDamping, seconds, hold);
-    v.scale = track(0.9, 1, landingResponse, landingDamping, seconds, hold);
+    v.opacity = track(0, 1, Springs::dealFade, seconds, hold);
+    v.blur = track(3, 0, Springs::dealFade, seconds, hold);
+    v.x = track(from.width(), 0, Springs::dealLanding, seconds, hold);
+    v.y = track(from.height(), 0, Springs::dealLanding, seconds, hold);
+    v.turn = track(-6, 0, Springs::dealLanding, seconds, hold);
+    v.scale = track(0.9, 1, Springs::dealLanding, seconds, hold);
     return v;
 }
 

@@ -88,10 +88,6 @@ struct Values {
     bool operator==(const Values&) const = default;
 };
 
-constexpr double landingResponse = 0.42;
-constexpr double landingDamping = 0.78;
-constexpr double fadeResponse = 0.3;
-constexpr double fadeDamping = 1.0;
 constexpr double springSeconds = 0.5;
 constexpr double restSeconds = 0.1;
 
