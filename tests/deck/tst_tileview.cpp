@@ -1,6 +1,7 @@
 // The tile cell: its derived values as tables, press/click/drag sequences on an offscreen
 // scene, the hover tooltip, the drag highlights and a rendered probe of the unread badge.
 #include "support/DeckFixtures.h"
+#include "actions/ShortcutDropCue.h"
 #include "deck/DeckScene.h"
 #include "deck/DockBadges.h"
 #include "deck/EditModeState.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(TileAddress)
+Q_DECLARE_METATYPE(FolderHost)
 
 namespace {
 
@@ -235,6 +237,79 @@ private slots:
         EditModeState::shared().setIsEditing(true);
         grid.cells[0]->setHovering(true);
         QVERIFY(!hover.hasPending());
+    }
+
+    void shortcutCue_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<FolderHost>("host");
+        QTest::addColumn<bool>("ownState");
+        QTest::addColumn<bool>("outline");
+        QTest::addColumn<QString>("tooltip");  // where "Run with file" shows: shared, own, none
+
+        QTest::newRow("deck") << false << FolderHost::deck << false << true << "shared";
+        QTest::newRow("surface with its own state") << false << FolderHost::fan << true << true << "own";
+        QTest::newRow("surface without one") << false << FolderHost::rail << false << true << "none";
+        QTest::newRow("editing") << true << FolderHost::deck << false << false << "none";
+    }
+    void shortcutCue()
+    {
+        QFETCH(bool, editing);
+        QFETCH(FolderHost, host);
+        QFETCH(bool, ownState);
+        QFETCH(bool, outline);
+        QFETCH(QString, tooltip);
+
+        TileHoverState own;
+        TileHoverState& shared = TileHoverState::shared();
+        const Tile shortcut("S", TileIcon::automatic(), TileAction::runShortcut("Sc"));
+        ShortcutDropCue cue;
+        const QPointF centre(60, 70);
+        cue.update(true, shortcut, editing, centre, ownState ? &own : nullptr, host);
+        QCOMPARE(cue.active(), outline);
+        TileHoverState* shown = tooltip == "shared" ? &shared : tooltip == "own" ? &own : nullptr;
+        for (TileHoverState* state : {&shared, &own}) {
+            if (state == shown)
+                QCOMPARE(*state->tip(), (TileHoverState::Tip{ShortcutDropCue::tooltipText, centre}));
+            else
+                QVERIFY(!state->tip());
+        }
+        cue.update(false, shortcut, editing, centre, ownState ? &own : nullptr, host);
+        QVERIFY(!cue.active());
+        QVERIFY(!shared.tip() && !own.tip());
+        // Only a shortcut tile shows it.
+        cue.update(true, app("A"), false, centre, nullptr, FolderHost::deck);
+        QVERIFY(!cue.active());
+    }
+
+    void rippleTransition_data()
+    {
+        QTest::addColumn<bool>("reduce");
+        QTest::addColumn<double>("hiddenScale");
+        QTest::newRow("ripple") << false << 0.92;
+        QTest::newRow("ripple under reduce motion only fades") << true << 1.0;
+    }
+    void rippleTransition()
+    {
+        QFETCH(bool, reduce);
+        QFETCH(double, hiddenScale);
+
+        auto motion = std::make_unique<platform::FakeMotion>(reduce);
+        platform::installService<platform::Motion>(std::move(motion));
+        DeckSettings::shared().setPageTransition(PageTransitionOption::ripple);
+        Grid grid;
+        TileView* cell = grid.cells[2];
+        QCOMPARE(cell->opacity(), 1.0);
+        store().setCurrentPage(1);
+        QTRY_COMPARE(cell->opacity(), 0.0);
+        QTRY_COMPARE(cell->scale(), hiddenScale);
+        QVERIFY(!cell->acceptDrops());
+        store().setCurrentPage(0);
+        QTRY_COMPARE(cell->opacity(), 1.0);
+        QTRY_COMPARE(cell->scale(), 1.0);
+        QVERIFY(cell->acceptDrops());
+        DeckSettings::shared().setPageTransition(PageTransitionOption::ripple);
+        platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
     }
 
     void badgeProbe()
