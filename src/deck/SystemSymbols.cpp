@@ -38,6 +38,7 @@ QHash<QString, QString>& table()
         {"airplayaudio", "screencast"},
         {"doc.on.clipboard", "clipboard-text"},
         {"xmark", "x"},
+        {"minus", "minus"},
         {"xmark.circle.fill", "x-circle"},
         {"chevron.left", "caret-left"},
         {"chevron.right", "caret-right"},
@@ -128,6 +129,33 @@ QString glyph(const QString& symbolName)
         logLine(QStringLiteral("no icon-font glyph for the symbol \"%1\"").arg(symbolName));
     }
     return fallbackGlyph();
+}
+
+std::optional<Stroke> stroke(const QString& symbolName)
+{
+    QPainterPath path;
+    if (symbolName == QLatin1String("plus")) {
+        path.moveTo(-0.4, 0);
+        path.lineTo(0.4, 0);
+        path.moveTo(0, -0.4);
+        path.lineTo(0, 0.4);
+    } else if (symbolName == QLatin1String("xmark")) {
+        path.moveTo(-0.32, -0.32);
+        path.lineTo(0.32, 0.32);
+        path.moveTo(0.32, -0.32);
+        path.lineTo(-0.32, 0.32);
+    } else if (symbolName == QLatin1String("minus")) {
+        path.moveTo(-0.4, 0);
+        path.lineTo(0.4, 0);
+    } else {
+        return std::nullopt;
+    }
+    return Stroke{path, 0.09};
+}
+
+bool isMirrored(const QString& symbolName)
+{
+    return symbolName == QLatin1String("rectangle.righthalf.filled");
 }
 
 QStringList names()

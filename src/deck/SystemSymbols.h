@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPainterPath>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -17,6 +18,15 @@ std::optional<QString> glyphName(const QString& symbolName);
 QString glyph(const QString& symbolName);
 // The glyph drawn for names the table does not know.
 QString fallbackGlyph();
+// Line symbols whose fill-weight glyph is a boxed badge ("plus", "xmark", "minus") are drawn as
+// strokes instead: the path in a unit square (−0.5…0.5), stroked with `strokeWidth` units.
+struct Stroke {
+    QPainterPath path;
+    double width = 0.09;
+};
+std::optional<Stroke> stroke(const QString& symbolName);
+// Symbols drawn as the mirror image of their glyph (the right half of a left-half glyph).
+bool isMirrored(const QString& symbolName);
 // Every symbol name of the table.
 QStringList names();
 // Adds (or replaces) entries: symbol name → icon-font glyph name.
