@@ -8,6 +8,7 @@
 #include "deck/EditModeState.h"
 #include "deck/Materials.h"
 #include "deck/Spring.h"
+#include "deck/TileFaces.h"
 #include "deck/TileHoverState.h"
 #include "deck/TileMouseLayer.h"
 #include "deck/UnreadBadge.h"
@@ -58,45 +59,11 @@ public:
     explicit Content(TileView* cell) : QGraphicsObject(cell), cell_(cell)
     {
         setAcceptedMouseButtons(Qt::NoButton);
+        setFlag(ItemHasNoContents);
     }
     void sideChanged() { prepareGeometryChange(); }
-    QRectF boundingRect() const override
-    {
-        const double side = cell_->side();
-        const double grow = TileView::hoverBoostPoints;
-        return QRectF(-grow, -grow, side + 2 * grow, side + 2 * grow);
-    }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
-    {
-        // Stand-in face until the icon faces are plugged in: the empty slot's plus, or a plate.
-        const double side = cell_->side();
-        const Tile tile = cell_->tile();
-        const bool editing = EditModeState::shared().isEditing();
-        const double boost = cell_->hoverSpring_->toReal();
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QPointF centre(side / 2, side / 2);
-        if (tile.isEmpty()) {
-            const double alpha = TileView::emptyChromeOpacity(0.35, cell_->hovering_, editing,
-                                                              DeckSettings::shared().backgroundOpacity());
-            const double arm = side * 0.14;
-            painter->setPen(QPen(white(alpha), std::max(1.5, side / 46.0), Qt::SolidLine, Qt::RoundCap));
-            painter->drawLine(centre - QPointF(arm, 0), centre + QPointF(arm, 0));
-            painter->drawLine(centre - QPointF(0, arm), centre + QPointF(0, arm));
-        } else {
-            const double plate = side / 92.0 * 76.0 + boost;
-            const QRectF rect(centre.x() - plate / 2, centre.y() - plate / 2, plate, plate);
-            painter->fillPath(Materials::continuousRoundedRect(rect, plate * 0.223), QColor(80, 84, 96));
-            QFont font = QGuiApplication::font();
-            font.setPixelSize(int(plate * 0.4));
-            font.setBold(true);
-            painter->setFont(font);
-            painter->setPen(Qt::white);
-            const QString label = tile.label.isEmpty() ? tile.action->defaultLabel() : tile.label;
-            painter->drawText(rect, Qt::AlignCenter, label.left(1).toUpper());
-        }
-        painter->restore();
-    }
+    QRectF boundingRect() const override { return QRectF(0, 0, cell_->side(), cell_->side()); }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 
 private:
     TileView* cell_;
@@ -192,6 +159,8 @@ TileView::TileView(const TileAddress& address, int slot, QGraphicsItem* parent)
     ripple_ = new QVariantAnimation(this);
 
     content_ = new Content(this);
+    face_ = new TileIconView(content_);
+    face_->setShowsState(true);
     badge_ = new UnreadBadgeView(content_);
     overlay_ = new Overlay(this);
     mouse_ = new TileMouseLayer(this);
@@ -203,7 +172,7 @@ TileView::TileView(const TileAddress& address, int slot, QGraphicsItem* parent)
     connect(hoverSpring_, &SpringAnimator::valueChanged, this, [this] {
         const double side = this->side();
         badge_->setPos(UnreadBadge::centre(side, hoverSpring_->toReal()));
-        content_->update();
+        face_->setHoverBoost(hoverSpring_->toReal());
     });
 
     TileStore& store = TileStore::shared();
@@ -295,6 +264,7 @@ void TileView::refresh()
     mouse_->setSlot(address_.page, address_.index, address_.child);
     mouse_->setTooltip(tooltipText(tile));
     badge_->setText(DockBadges::shared().badge(tile.action).value_or(QString()));
+    updateFace(tile);
     content_->setOpacity(isDragSource(edit.dragSource(), address_) ? 0.25 : 1.0);
     setAcceptDrops(address_.page == TileStore::shared().currentPage());
     if (!acceptDrops() && dropTargeted_)
@@ -311,7 +281,7 @@ void TileView::setHovering(bool hovering)
     const Tile tile = this->tile();
     const bool editing = EditModeState::shared().isEditing();
     hoverSpring_->animateTo(hoverBoost(hovering, editing));
-    content_->update();
+    updateFace(tile);
     overlay_->update();
     TileHoverState& hover = TileHoverState::orShared(DeckScene::contextOf(this).tileHover);
     if (hovering && tile.action && !editing) {
@@ -322,6 +292,16 @@ void TileView::setHovering(bool hovering)
     hover.clear();
     if (!hovering)
         setPressed(false);
+}
+
+void TileView::updateFace(const Tile& tile)
+{
+    if (!(face_->tile() == tile))
+        face_->setTile(tile);
+    const double empty = tile.isEmpty() ? emptyChromeOpacity(0.35, hovering_, EditModeState::shared().isEditing(),
+                                                             DeckSettings::shared().backgroundOpacity())
+                                        : 0.35;
+    face_->setEmptyOpacity(empty);
 }
 
 void TileView::setPressed(bool pressed)

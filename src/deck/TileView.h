@@ -10,6 +10,7 @@
 
 class QVariantAnimation;
 class SpringAnimator;
+class TileIconView;
 class TileMouseLayer;
 class UnreadBadgeView;
 
@@ -58,6 +59,7 @@ public:
     bool dropTargeted() const { return dropTargeted_; }
     TileMouseLayer* mouseLayer() const { return mouse_; }
     UnreadBadgeView* badge() const { return badge_; }
+    TileIconView* face() const { return face_; }
     // The current scale from the press spring (1 at rest).
     double pressScale() const;
 
@@ -86,6 +88,7 @@ private:
     void setPressed(bool pressed);
     void setDropTargeted(bool targeted);
     void updateCue();
+    void updateFace(const Tile& tile);
     void updateTransform();
     void updatePageVisibility(bool animate);
 
@@ -97,6 +100,7 @@ private:
     bool pageVisible_ = true;
 
     Content* content_ = nullptr;
+    TileIconView* face_ = nullptr;
     Overlay* overlay_ = nullptr;
     TileMouseLayer* mouse_ = nullptr;
     UnreadBadgeView* badge_ = nullptr;
