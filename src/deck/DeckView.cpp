@@ -9,7 +9,9 @@
 #include "deck/Materials.h"
 #include "deck/PageGridView.h"
 #include "deck/Spring.h"
+#include "deck/TileFaces.h"
 #include "deck/TileHoverState.h"
+#include "actions/TileStateProvider.h"
 #include "deck/TileTooltipView.h"
 #include "model/DeckSettings.h"
 #include "model/StarterPage.h"
@@ -49,8 +51,7 @@ std::optional<TileAddress> openDeckFolder()
     return open ? std::optional<TileAddress>(open->address) : std::nullopt;
 }
 
-// The dragged tile under the pointer: a picture of its cell taken when the drag began, on a
-// faint plate, grown a little and lifted by a shadow.
+// The dragged tile under the pointer, on a faint plate, grown a little and lifted by a shadow.
 class DragGhost : public QGraphicsObject {
 public:
     DragGhost(double side, QGraphicsItem* parent) : QGraphicsObject(parent), side_(side)
@@ -60,7 +61,7 @@ public:
         setZValue(200);
         setVisible(false);
     }
-    void setPicture(const QPixmap& picture) { picture_ = picture; update(); }
+    void setTile(const Tile& tile) { tile_ = tile; update(); }
     QRectF boundingRect() const override
     {
         const double half = side_ * 1.08 / 2 + 24;
@@ -74,13 +75,13 @@ public:
         const double radius = side_ / 92 * 18;
         Materials::drawRoundedShadow(painter, face, radius, {QColor(0, 0, 0, 89), 10, QPointF(0, 4)});
         painter->fillPath(Materials::continuousRoundedRect(face, radius), QColor(255, 255, 255, 31));
-        if (!picture_.isNull())
-            painter->drawPixmap(face, picture_, QRectF(picture_.rect()));
+        TileIconView::paintTile(painter, face, tile_, side_, 0.35, 0, true,
+                                TileStateProvider::shared().isActive(tile_.action));
     }
 
 private:
     double side_;
-    QPixmap picture_;
+    Tile tile_;
 };
 
 // A plain holder of child items.
@@ -203,6 +204,9 @@ void DeckView::layoutPages(bool animated)
             grid->setScale(look.scale);
             grid->setX(look.offsetX);
         }
+        // The page on show lies on top, so its cells take the pointer before the disabled cells
+        // of the other pages, which the scene would let swallow a press.
+        grid->setZValue(p == store.currentPage() ? 1 : 0);
         grid->setEnabled(look.hitTesting);
         grid->setAcceptedMouseButtons(look.hitTesting ? Qt::AllButtons : Qt::NoButton);
         // Pages that are not current stay in the scene but out of the pointer's way.
@@ -291,24 +295,7 @@ void DeckView::dragChanged()
         return;
     }
     if (!ghost->isVisible()) {
-        // The picture of the source slot, as it looked before it dimmed.
-        QPixmap picture(QSize(int(metrics_.tileSide * 2), int(metrics_.tileSide * 2)));
-        picture.setDevicePixelRatio(2);
-        picture.fill(Qt::transparent);
-        if (scene() && !source->child && source->page < pages_.size() && source->index < pages_[source->page]->dealSlots().size()) {
-            DealSlot* slot = pages_[source->page]->dealSlots()[source->index];
-            const double opacity = slot->cell() ? slot->cell()->opacity() : 1;
-            if (slot->cell())
-                slot->cell()->setOpacity(1);
-            const QRectF area = slot->sceneBoundingRect();
-            QPainter painter(&picture);
-            ghost->setVisible(false);
-            tooltip_->setVisible(false);
-            scene()->render(&painter, QRectF(0, 0, metrics_.tileSide, metrics_.tileSide), area);
-            if (slot->cell())
-                slot->cell()->setOpacity(opacity);
-        }
-        ghost->setPicture(picture);
+        ghost->setTile(TileStore::shared().tile(*source));
         ghost->setVisible(true);
     }
     ghost->setPos(edit.dragLocation());

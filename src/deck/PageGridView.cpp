@@ -1,48 +1,12 @@
 #include "deck/PageGridView.h"
 
-#include "deck/Materials.h"
+#include "deck/TileView.h"
 #include "model/TileStore.h"
 
-#include <QFontMetricsF>
-#include <QPainter>
 
 namespace DeckCells {
 
 namespace {
-
-// Stands in where no cell maker is set (tools and tests of the layout): the slot's outline
-// and label.
-class PlainCell : public QGraphicsObject {
-public:
-    PlainCell(const TileAddress& address, double side, QGraphicsItem* parent)
-        : QGraphicsObject(parent), address_(address), side_(side)
-    {
-        connect(&TileStore::shared(), &TileStore::pagesChanged, this, [this] { update(); });
-        // Only the page on show draws its tiles (the tile cell's own page change does more).
-        auto follow = [this] { setVisible(TileStore::shared().currentPage() == address_.page); };
-        connect(&TileStore::shared(), &TileStore::currentPageChanged, this, follow);
-        follow();
-    }
-    QRectF boundingRect() const override { return {0, 0, side_, side_}; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
-    {
-        const Tile tile = TileStore::shared().tile(address_);
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = Materials::continuousRoundedRect(boundingRect().adjusted(4, 4, -4, -4), side_ / 92 * 18);
-        if (tile.isEmpty()) {
-            painter->setPen(QPen(QColor(255, 255, 255, 46), 1, Qt::DashLine));
-            painter->drawPath(shape);
-            return;
-        }
-        painter->fillPath(shape, QColor(255, 255, 255, 40));
-        painter->setPen(QColor(255, 255, 255, 230));
-        painter->drawText(boundingRect(), Qt::AlignCenter, tile.label.isEmpty() ? tile.action->defaultLabel() : tile.label);
-    }
-
-private:
-    TileAddress address_;
-    double side_;
-};
 
 Factory& factory()
 {
@@ -61,7 +25,7 @@ QGraphicsObject* make(const TileAddress& address, int slot, QGraphicsItem* paren
 {
     if (factory())
         return factory()(address, slot, parent);
-    return new PlainCell(address, DeckLayout::Metrics::current().tileSide, parent);
+    return new TileView(address, slot, parent);
 }
 
 }  // namespace DeckCells

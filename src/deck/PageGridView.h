@@ -8,7 +8,8 @@
 #include <QVariantAnimation>
 #include <functional>
 
-// Makes the cell item of one slot of the deck's grids (a page or an open folder).
+// Makes the cell item of one slot of the deck's grids (a page or an open folder): the tile
+// cell unless another maker is set (tools that lay out a deck without its cells).
 namespace DeckCells {
 using Factory = std::function<QGraphicsObject*(const TileAddress& address, int slot, QGraphicsItem* parent)>;
 void setFactory(Factory factory);
