@@ -3,7 +3,11 @@
 #include "app/DesktopPanelController.h"
 #include "deck/DealEngine.h"
 #include "deck/EditModeState.h"
+#include "deck/DeckView.h"
 #include "deck/PanelChromeState.h"
+#include "deck/PanelRootView.h"
+#include "model/TileStore.h"
+#include "sync/DeckCommands.h"
 #include "model/DeckSettings.h"
 #include "platform/Services.h"
 #include "platform/UserDefaults.h"
@@ -12,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 using Screen = DesktopPanelController::Screen;
@@ -290,6 +295,27 @@ private slots:
         QCOMPARE(windowGeometry().size(), QSize(360, 394));
         EditModeState::shared().setIsEditing(false);
         QTRY_VERIFY(!PanelChromeState::shared().isExpanded());
+    }
+
+    void gridChangeRebuildsOnceForTheFinalGrid()
+    {
+        DesktopPanelController& shared = DesktopPanelController::shared();
+        TileStore::shared().setPageNames({std::nullopt});
+        TileStore::shared().setPages({QList<Tile>(9)});
+        shared.showPanel();
+        QSignalSpy rebuilt(&shared, &DesktopPanelController::windowChanged);
+        // One settings key alone changes nothing here: the command rebuilds.
+        DeckSettings::shared().setGridColumns(3);
+        QCOMPARE(rebuilt.count(), 0);
+        DeckCommands::setGrid(4, 2);
+        QCOMPARE(rebuilt.count(), 2);  // closed, then built again
+        auto* root = static_cast<PanelRootView*>(shared.window()->content());
+        QCOMPARE(root->deck()->metrics().columns, 4);
+        QCOMPARE(root->deck()->metrics().rows, 2);
+        QVERIFY(TileStore::shared().pages()[0].size() >= 8);
+        QCOMPARE(shared.expandedSize(), DeckLayout::fittingSize(root->deck()->metrics()));
+        DeckCommands::setGrid(3, 3);
+        shared.closeWindow();
     }
 
     void summonExpandsAndCompactOffExpands()
