@@ -3,11 +3,15 @@
 #include "platform/HostStats.h"
 #include "platform/Services.h"
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QThread>
+#include <atomic>
 
 namespace platform {
 
-// Answers with the readings a test sets; counts the reads. Thread-safe.
+// Answers with the readings a test sets; counts the reads and notes a read on the main thread.
+// Thread-safe.
 class FakeHostStats final : public HostStats {
 public:
     struct Readings {
@@ -52,8 +56,11 @@ public:
         return powerReads_;
     }
 
+    bool calledOnMainThread() const { return mainThreadCall_; }
+
     std::optional<CpuTimes> cpuTimes() override
     {
+        note();
         QMutexLocker lock(&mutex_);
         ++cpuReads_;
         return readings_.cpu;
@@ -63,6 +70,7 @@ public:
     std::optional<double> uptimeSeconds() override { return get(&Readings::uptime); }
     QList<PowerSource> powerSources() override
     {
+        note();
         QMutexLocker lock(&mutex_);
         ++powerReads_;
         return readings_.power;
@@ -73,9 +81,16 @@ public:
     TrashFolders trashFolders() override { return get(&Readings::trash); }
 
 private:
+    void note() const
+    {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            mainThreadCall_ = true;
+    }
     template <class T>
     T get(T Readings::*member) const
     {
+        note();
         QMutexLocker lock(&mutex_);
         return readings_.*member;
     }
@@ -84,6 +99,7 @@ private:
     Readings readings_;
     int cpuReads_ = 0;
     int powerReads_ = 0;
+    mutable std::atomic<bool> mainThreadCall_{false};
 };
 
 }  // namespace platform
