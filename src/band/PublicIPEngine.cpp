@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 
 #ifndef PALLAVORO_PUBLIC_IP_URL
 #define PALLAVORO_PUBLIC_IP_URL ""
@@ -84,8 +85,12 @@ std::optional<QString> PublicIPEngine::addressIn(const QByteArray& body)
     QHostAddress parsed;
     if (text.isEmpty() || text.contains(QLatin1Char('%')) || !parsed.setAddress(text))
         return std::nullopt;
-    const auto protocol = parsed.protocol();
-    if (protocol != QAbstractSocket::IPv4Protocol && protocol != QAbstractSocket::IPv6Protocol)
+    if (parsed.protocol() == QAbstractSocket::IPv6Protocol)
+        return text;
+    if (parsed.protocol() != QAbstractSocket::IPv4Protocol)
         return std::nullopt;
-    return text;
+    // The address parser also takes the short and hexadecimal forms ("1.2.3" or "0x7f.1"); a
+    // service's answer is the dotted quad.
+    static const QRegularExpression dottedQuad(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
+    return dottedQuad.match(text).hasMatch() ? std::optional(text) : std::nullopt;
 }
