@@ -1,0 +1,80 @@
+#include "band/BandEngines.h"
+
+#include "band/BandClock.h"
+#include "band/KeepAwakeEngine.h"
+#include "band/MicMuteEngine.h"
+#include "band/PublicIPEngine.h"
+#include "band/VitalsFastEngine.h"
+#include "band/VitalsSlowEngine.h"
+#include "styles/StyleCoordinator.h"
+
+namespace BandEngines {
+namespace {
+
+bool containsAny(const QList<BandModule>& shown, std::initializer_list<BandModule> modules)
+{
+    for (BandModule module : modules) {
+        if (shown.contains(module))
+            return true;
+    }
+    return false;
+}
+
+template <class Engine>
+void runIf(Engine& engine, bool run)
+{
+    if (run)
+        engine.start();
+    else
+        engine.stop();
+}
+
+}  // namespace
+
+void sync(const QList<BandModule>& shown)
+{
+    // Messages: joins here — start MessagesEngine while `messages` is shown, else stop it.
+    // Next meeting: joins here — start MeetingEngine while `nextMeeting` is shown, else stop it.
+    // Do Not Disturb: joins here — start FocusEngine while `focus` is shown, else stop it.
+
+    runIf(VitalsFastEngine::shared(), containsAny(shown, {BandModule::cpuLoad, BandModule::memory, BandModule::network}));
+
+    VitalsSlowEngine& slow = VitalsSlowEngine::shared();
+    slow.setCountsTrash(shown.contains(BandModule::trash));
+    runIf(slow, containsAny(shown, {BandModule::battery, BandModule::driveSpace, BandModule::trash, BandModule::localIP,
+                                    BandModule::wifi}));
+
+    runIf(PublicIPEngine::shared(), shown.contains(BandModule::publicIP));
+
+    // Weather: joins here — start WeatherEngine while `weather` is shown, else stop it.
+
+    if (!shown.contains(BandModule::keepAwake))
+        KeepAwakeEngine::shared().releaseIfOn();
+}
+
+void stopAll()
+{
+    BandClock::shared().stop();
+    // Messages: joins here — stop MessagesEngine.
+    // Next meeting: joins here — stop MeetingEngine.
+    // Do Not Disturb: joins here — stop FocusEngine.
+    VitalsFastEngine::shared().stop();
+    VitalsSlowEngine::shared().stop();
+    PublicIPEngine::shared().stop();
+    // Weather: joins here — stop WeatherEngine.
+    KeepAwakeEngine::shared().releaseIfOn();
+}
+
+void installHooks(StyleCoordinator& coordinator)
+{
+    BandHooks hooks;
+    hooks.refreshMicMute = [] { MicMuteEngine::shared().refresh(); };
+    hooks.sync = [](const QList<BandModule>& shown) { sync(shown); };
+    hooks.stopAll = [] { stopAll(); };
+    hooks.compactShown = [](const QList<BandModule>& modules, int maxButtons, bool showBand) {
+        return BandModules::compactShown(modules, maxButtons, showBand);
+    };
+    coordinator.setBandHooks(std::move(hooks));
+}
+
+}  // namespace BandEngines
