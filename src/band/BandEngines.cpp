@@ -1,11 +1,15 @@
 #include "band/BandEngines.h"
 
 #include "band/BandClock.h"
+#include "band/FocusEngine.h"
 #include "band/KeepAwakeEngine.h"
+#include "band/MeetingEngine.h"
+#include "band/MessagesEngine.h"
 #include "band/MicMuteEngine.h"
 #include "band/PublicIPEngine.h"
 #include "band/VitalsFastEngine.h"
 #include "band/VitalsSlowEngine.h"
+#include "band/WeatherEngine.h"
 #include "styles/StyleCoordinator.h"
 
 namespace BandEngines {
@@ -33,9 +37,9 @@ void runIf(Engine& engine, bool run)
 
 void sync(const QList<BandModule>& shown)
 {
-    // Messages: joins here — start MessagesEngine while `messages` is shown, else stop it.
-    // Next meeting: joins here — start MeetingEngine while `nextMeeting` is shown, else stop it.
-    // Do Not Disturb: joins here — start FocusEngine while `focus` is shown, else stop it.
+    runIf(MessagesEngine::shared(), shown.contains(BandModule::messages));
+    runIf(MeetingEngine::shared(), shown.contains(BandModule::nextMeeting));
+    runIf(FocusEngine::shared(), shown.contains(BandModule::focus));
 
     runIf(VitalsFastEngine::shared(), containsAny(shown, {BandModule::cpuLoad, BandModule::memory, BandModule::network}));
 
@@ -46,7 +50,7 @@ void sync(const QList<BandModule>& shown)
 
     runIf(PublicIPEngine::shared(), shown.contains(BandModule::publicIP));
 
-    // Weather: joins here — start WeatherEngine while `weather` is shown, else stop it.
+    runIf(WeatherEngine::shared(), shown.contains(BandModule::weather));
 
     if (!shown.contains(BandModule::keepAwake))
         KeepAwakeEngine::shared().releaseIfOn();
@@ -55,13 +59,13 @@ void sync(const QList<BandModule>& shown)
 void stopAll()
 {
     BandClock::shared().stop();
-    // Messages: joins here — stop MessagesEngine.
-    // Next meeting: joins here — stop MeetingEngine.
-    // Do Not Disturb: joins here — stop FocusEngine.
+    MessagesEngine::shared().stop();
+    MeetingEngine::shared().stop();
+    FocusEngine::shared().stop();
     VitalsFastEngine::shared().stop();
     VitalsSlowEngine::shared().stop();
     PublicIPEngine::shared().stop();
-    // Weather: joins here — stop WeatherEngine.
+    WeatherEngine::shared().stop();
     KeepAwakeEngine::shared().releaseIfOn();
 }
 
