@@ -1,7 +1,10 @@
 #include "band/BandEngines.h"
 
 #include "band/BandClock.h"
+#include "band/FocusEngine.h"
 #include "band/KeepAwakeEngine.h"
+#include "band/MeetingEngine.h"
+#include "band/MessagesEngine.h"
 #include "band/MicMuteEngine.h"
 #include "band/PublicIPEngine.h"
 #include "band/VitalsFastEngine.h"
@@ -33,10 +36,9 @@ void runIf(Engine& engine, bool run)
 
 void sync(const QList<BandModule>& shown)
 {
-    // Messages: joins here — start MessagesEngine while `messages` is shown, else stop it.
-    // Next meeting: joins here — start MeetingEngine while `nextMeeting` is shown, else stop it.
-    // Do Not Disturb: joins here — start FocusEngine while `focus` is shown, else stop it.
-
+    runIf(MessagesEngine::shared(), shown.contains(BandModule::messages));
+    runIf(MeetingEngine::shared(), shown.contains(BandModule::nextMeeting));
+    runIf(FocusEngine::shared(), shown.contains(BandModule::focus));
     runIf(VitalsFastEngine::shared(), containsAny(shown, {BandModule::cpuLoad, BandModule::memory, BandModule::network}));
 
     VitalsSlowEngine& slow = VitalsSlowEngine::shared();
@@ -55,9 +57,9 @@ void sync(const QList<BandModule>& shown)
 void stopAll()
 {
     BandClock::shared().stop();
-    // Messages: joins here — stop MessagesEngine.
-    // Next meeting: joins here — stop MeetingEngine.
-    // Do Not Disturb: joins here — stop FocusEngine.
+    MessagesEngine::shared().stop();
+    MeetingEngine::shared().stop();
+    FocusEngine::shared().stop();
     VitalsFastEngine::shared().stop();
     VitalsSlowEngine::shared().stop();
     PublicIPEngine::shared().stop();

@@ -1,12 +1,18 @@
 #include "band/BandClock.h"
 #include "band/BandEngines.h"
+#include "band/FocusEngine.h"
 #include "band/KeepAwakeEngine.h"
+#include "band/MeetingEngine.h"
+#include "band/MessagesEngine.h"
 #include "band/PublicIPEngine.h"
 #include "band/VitalsFastEngine.h"
 #include "band/VitalsSlowEngine.h"
 #include "model/DeckSettings.h"
+#include "platform/fake/FakeCalendars.h"
+#include "platform/fake/FakeDoNotDisturb.h"
 #include "platform/fake/FakeHostStats.h"
 #include "platform/fake/FakeKeepAwake.h"
+#include "platform/fake/FakeMessagesStore.h"
 #include "platform/fake/FakeMicrophone.h"
 #include "styles/StyleCoordinator.h"
 #include "support/TestEnvironment.h"
@@ -25,11 +31,17 @@ Modules modules(const QString& names)
     return list;
 }
 
-// The engines that run, as words: "fast", "slow" (with "+trash" while it counts the trash),
-// "ip", "clock", "awake".
+// The engines that run, as words: "messages", "meeting", "focus", "fast", "slow" (with
+// "+trash" while it counts the trash), "ip", "clock", "awake".
 QString running()
 {
     QStringList words;
+    if (MessagesEngine::shared().isRunning())
+        words << "messages";
+    if (MeetingEngine::shared().isRunning())
+        words << "meeting";
+    if (FocusEngine::shared().isRunning())
+        words << "focus";
     if (VitalsFastEngine::shared().isRunning())
         words << "fast";
     if (VitalsSlowEngine::shared().isRunning())
@@ -69,6 +81,9 @@ private slots:
     void initTestCase()
     {
         platform::FakeHostStats::install();
+        platform::FakeMessagesStore::install();
+        platform::FakeCalendars::install();
+        platform::FakeDoNotDisturb::install();
         locks_ = platform::FakeKeepAwake::install();
         platform::FakeMicrophone::install();
         PublicIPEngine::shared().setEndpoint(QUrl());
@@ -87,10 +102,14 @@ private slots:
         QTest::newRow("battery alone does not") << "battery" << "slow clock";
         QTest::newRow("every slow vital") << "battery driveSpace trash localIP wifi" << "slow+trash clock";
         QTest::newRow("public address") << "publicIP" << "ip clock";
+        QTest::newRow("messages") << "messages" << "messages clock";
+        QTest::newRow("next meeting") << "nextMeeting" << "meeting clock";
+        QTest::newRow("do not disturb") << "focus" << "focus clock";
         QTest::newRow("keep awake stays on") << "keepAwake" << "clock awake";
         QTest::newRow("engineless modules") << "micMute volumeDown volumeUp darkMode pomodoro dateTime uptime dayProgress worldClock countdown"
                                             << "clock";
-        QTest::newRow("a full band") << "micMute cpuLoad wifi publicIP keepAwake trash" << "fast slow+trash ip clock awake";
+        QTest::newRow("a full band") << "micMute focus cpuLoad wifi publicIP keepAwake trash nextMeeting"
+                                     << "meeting focus fast slow+trash ip clock awake";
     }
     void sync()
     {
@@ -98,8 +117,8 @@ private slots:
         // Every case starts from all engines running, keep-awake on and the clock going.
         BandClock::shared().start();
         turnKeepAwakeOn();
-        BandEngines::sync(modules("cpuLoad battery trash publicIP keepAwake"));
-        QCOMPARE(running(), QStringLiteral("fast slow+trash ip clock awake"));
+        BandEngines::sync(modules("messages nextMeeting focus cpuLoad battery trash publicIP keepAwake"));
+        QCOMPARE(running(), QStringLiteral("messages meeting focus fast slow+trash ip clock awake"));
 
         BandEngines::sync(modules(shown));
         QTEST(running(), "running");
@@ -132,7 +151,7 @@ private slots:
     {
         BandClock::shared().start();
         turnKeepAwakeOn();
-        BandEngines::sync(modules("cpuLoad battery publicIP keepAwake"));
+        BandEngines::sync(modules("messages nextMeeting focus cpuLoad battery publicIP keepAwake"));
         BandEngines::stopAll();
         QCOMPARE(running(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(locks_->held().isEmpty(), 10000);
@@ -142,7 +161,7 @@ private slots:
     {
         TestEnvironment environment;
         DeckSettings& settings = DeckSettings::shared();
-        settings.setBandModules(modules("cpuLoad trash micMute publicIP"));
+        settings.setBandModules(modules("cpuLoad trash micMute publicIP messages volumeUp volumeDown focus nextMeeting"));
         settings.setShowBand(true);
         settings.setDeckStyle(DeckStyle::rail);
         RailSurface rail;
@@ -150,9 +169,9 @@ private slots:
         coordinator.register_(&rail, DeckStyle::rail);
         BandEngines::installHooks(coordinator);
         coordinator.start();
-        // The rail shows buttons only: of these, the trash.
+        // The rail shows four buttons and the meeting: the fifth button's engine stays off.
         QCOMPARE(coordinator.active(), DeckStyle::rail);
-        QCOMPARE(running(), QStringLiteral("slow+trash"));
+        QCOMPARE(running(), QStringLiteral("messages meeting slow+trash"));
         settings.setShowBand(false);
         QCOMPARE(running(), QString());
     }
