@@ -9,6 +9,7 @@
 #include "band/PublicIPEngine.h"
 #include "band/VitalsFastEngine.h"
 #include "band/VitalsSlowEngine.h"
+#include "band/WeatherEngine.h"
 #include "styles/StyleCoordinator.h"
 
 namespace BandEngines {
@@ -39,6 +40,7 @@ void sync(const QList<BandModule>& shown)
     runIf(MessagesEngine::shared(), shown.contains(BandModule::messages));
     runIf(MeetingEngine::shared(), shown.contains(BandModule::nextMeeting));
     runIf(FocusEngine::shared(), shown.contains(BandModule::focus));
+
     runIf(VitalsFastEngine::shared(), containsAny(shown, {BandModule::cpuLoad, BandModule::memory, BandModule::network}));
 
     VitalsSlowEngine& slow = VitalsSlowEngine::shared();
@@ -48,7 +50,7 @@ void sync(const QList<BandModule>& shown)
 
     runIf(PublicIPEngine::shared(), shown.contains(BandModule::publicIP));
 
-    // Weather: joins here — start WeatherEngine while `weather` is shown, else stop it.
+    runIf(WeatherEngine::shared(), shown.contains(BandModule::weather));
 
     if (!shown.contains(BandModule::keepAwake))
         KeepAwakeEngine::shared().releaseIfOn();
@@ -63,7 +65,7 @@ void stopAll()
     VitalsFastEngine::shared().stop();
     VitalsSlowEngine::shared().stop();
     PublicIPEngine::shared().stop();
-    // Weather: joins here — stop WeatherEngine.
+    WeatherEngine::shared().stop();
     KeepAwakeEngine::shared().releaseIfOn();
 }
 

@@ -7,11 +7,13 @@
 #include "band/PublicIPEngine.h"
 #include "band/VitalsFastEngine.h"
 #include "band/VitalsSlowEngine.h"
+#include "band/WeatherEngine.h"
 #include "model/DeckSettings.h"
 #include "platform/fake/FakeCalendars.h"
 #include "platform/fake/FakeDoNotDisturb.h"
 #include "platform/fake/FakeHostStats.h"
 #include "platform/fake/FakeKeepAwake.h"
+#include "platform/fake/FakeLocation.h"
 #include "platform/fake/FakeMessagesStore.h"
 #include "platform/fake/FakeMicrophone.h"
 #include "styles/StyleCoordinator.h"
@@ -32,7 +34,7 @@ Modules modules(const QString& names)
 }
 
 // The engines that run, as words: "messages", "meeting", "focus", "fast", "slow" (with
-// "+trash" while it counts the trash), "ip", "clock", "awake".
+// "+trash" while it counts the trash), "ip", "weather", "clock", "awake".
 QString running()
 {
     QStringList words;
@@ -48,6 +50,8 @@ QString running()
         words << (VitalsSlowEngine::shared().countsTrash() ? "slow+trash" : "slow");
     if (PublicIPEngine::shared().isRunning())
         words << "ip";
+    if (WeatherEngine::shared().isRunning())
+        words << "weather";
     if (BandClock::shared().isRunning())
         words << "clock";
     if (KeepAwakeEngine::shared().isOn())
@@ -81,12 +85,14 @@ private slots:
     void initTestCase()
     {
         platform::FakeHostStats::install();
-        platform::FakeMessagesStore::install();
-        platform::FakeCalendars::install();
-        platform::FakeDoNotDisturb::install();
         locks_ = platform::FakeKeepAwake::install();
         platform::FakeMicrophone::install();
         PublicIPEngine::shared().setEndpoint(QUrl());
+        platform::FakeMessagesStore::install();
+        platform::FakeCalendars::install()->setAccess(platform::Calendars::Access::denied);
+        platform::FakeDoNotDisturb::install();
+        platform::FakeLocation::install()->setAuthorization(platform::Location::Authorization::denied);
+        WeatherEngine::shared().setBaseUrl({});
     }
 
     void cleanup() { BandEngines::stopAll(); }
@@ -102,14 +108,16 @@ private slots:
         QTest::newRow("battery alone does not") << "battery" << "slow clock";
         QTest::newRow("every slow vital") << "battery driveSpace trash localIP wifi" << "slow+trash clock";
         QTest::newRow("public address") << "publicIP" << "ip clock";
-        QTest::newRow("messages") << "messages" << "messages clock";
-        QTest::newRow("next meeting") << "nextMeeting" << "meeting clock";
-        QTest::newRow("do not disturb") << "focus" << "focus clock";
         QTest::newRow("keep awake stays on") << "keepAwake" << "clock awake";
         QTest::newRow("engineless modules") << "micMute volumeDown volumeUp darkMode pomodoro dateTime uptime dayProgress worldClock countdown"
                                             << "clock";
-        QTest::newRow("a full band") << "micMute focus cpuLoad wifi publicIP keepAwake trash nextMeeting"
-                                     << "meeting focus fast slow+trash ip clock awake";
+        QTest::newRow("a full band") << "micMute cpuLoad wifi publicIP keepAwake trash" << "fast slow+trash ip clock awake";
+        QTest::newRow("messages") << "messages" << "messages clock";
+        QTest::newRow("next meeting") << "nextMeeting" << "meeting clock";
+        QTest::newRow("do not disturb") << "focus" << "focus clock";
+        QTest::newRow("weather") << "weather" << "weather clock";
+        QTest::newRow("every engine") << "weather focus nextMeeting messages memory wifi publicIP keepAwake"
+                                      << "messages meeting focus fast slow ip weather clock awake";
     }
     void sync()
     {
@@ -117,8 +125,8 @@ private slots:
         // Every case starts from all engines running, keep-awake on and the clock going.
         BandClock::shared().start();
         turnKeepAwakeOn();
-        BandEngines::sync(modules("messages nextMeeting focus cpuLoad battery trash publicIP keepAwake"));
-        QCOMPARE(running(), QStringLiteral("messages meeting focus fast slow+trash ip clock awake"));
+        BandEngines::sync(modules("cpuLoad battery trash publicIP keepAwake messages nextMeeting focus weather"));
+        QCOMPARE(running(), QStringLiteral("messages meeting focus fast slow+trash ip weather clock awake"));
 
         BandEngines::sync(modules(shown));
         QTEST(running(), "running");
@@ -151,7 +159,7 @@ private slots:
     {
         BandClock::shared().start();
         turnKeepAwakeOn();
-        BandEngines::sync(modules("messages nextMeeting focus cpuLoad battery publicIP keepAwake"));
+        BandEngines::sync(modules("cpuLoad battery publicIP keepAwake messages nextMeeting focus weather"));
         BandEngines::stopAll();
         QCOMPARE(running(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(locks_->held().isEmpty(), 10000);

@@ -139,6 +139,12 @@ private slots:
         QVERIFY(f.add("work", "zoned.ics",
                       ics("zoned", {"SUMMARY:New York", "DTSTART;TZID=America/New_York:20260310T050000",
                                       "DURATION:PT45M"})));
+        QVERIFY(f.add("work", "counted.ics",
+                      ics("counted", {"SUMMARY:Counted", "DTSTART:20260224T080000Z", "DTEND:20260224T083000Z",
+                                      "RRULE:FREQ=WEEKLY;COUNT=3"})));
+        QVERIFY(f.add("work", "old.ics",
+                      ics("old", {"SUMMARY:Old", "DTSTART:20190107T070000", "DTEND:20190107T071000",
+                                  "RRULE:FREQ=DAILY;INTERVAL=3"})));
         QVERIFY(f.add("work", "allday.ics",
                       ics("allday", {"SUMMARY:Holiday", "DTSTART;VALUE=DATE:20260310", "DTEND;VALUE=DATE:20260311"})));
         QVERIFY(f.add("work", "broken.ics", "this is not a calendar"));
@@ -160,13 +166,14 @@ private slots:
                                                          e.end.toLocalTime().toString("HH:mm"),
                                                          e.allDay ? " all-day" : "", e.cancelled ? " cancelled" : ""));
         QCOMPARE(seen, (QStringList{"home Gone 12:00-12:30 cancelled", "work Holiday 00:00-00:00 all-day",
+                                    "work Counted 09:00-09:30", "work Old 07:00-07:10",
                                     "work Review (moved) 16:00-17:00", "work New York 10:00-10:45"}));
 
         // The series comes back the day after its exception; one calendar alone.
         seen.clear();
         for (const CalendarEvent& e : store->events(at(0, 0).addDays(1), at(0, 0).addDays(2), {"work"}))
             seen.append(e.title.value_or("-") + " " + e.start.toLocalTime().toString("HH:mm"));
-        QCOMPARE(seen, (QStringList{"Stand-up 09:15"}));
+        QCOMPARE(seen, (QStringList{"Stand-up 09:15"}));  // the counted series has ended, "Old" rests
     }
 
     void picksTheNextMeeting_data()

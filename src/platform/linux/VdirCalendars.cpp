@@ -39,6 +39,27 @@ QDateTime toDateTime(icaltimetype t)
     return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
 }
 
+// `at` written in the zone (or as the floating or date value) of `like`.
+icaltimetype toIcalLike(const QDateTime& at, icaltimetype like)
+{
+    if (!icaltime_is_date(like) && (icaltime_is_utc(like) || like.zone)) {
+        icaltimezone* zone = icaltime_is_utc(like) ? icaltimezone_get_utc_timezone()
+                                                   : const_cast<icaltimezone*>(like.zone);
+        return icaltime_from_timet_with_zone(at.toSecsSinceEpoch(), 0, zone);
+    }
+    const QDateTime local = at.toLocalTime();
+    icaltimetype t = like;
+    t.year = local.date().year();
+    t.month = local.date().month();
+    t.day = local.date().day();
+    if (!icaltime_is_date(like)) {
+        t.hour = local.time().hour();
+        t.minute = local.time().minute();
+        t.second = local.time().second();
+    }
+    return t;
+}
+
 std::optional<QString> text(const char* value)
 {
     if (!value)
@@ -245,9 +266,15 @@ private:
         QList<QDateTime> instances;
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
-            icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(p), dtstart);
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
             if (!it)
                 continue;
+            // A long-running series need not be walked from its first instance: jump to just
+            // before the window (not possible for a counted rule, which is walked whole).
+            const QDateTime jump = from.addSecs(-length - 86400);
+            if (rule.count == 0 && jump > start)
+                icalrecur_iterator_set_start(it, toIcalLike(jump, dtstart));
             for (int n = 0; n < maxInstancesPerRule; ++n) {
                 const icaltimetype next = icalrecur_iterator_next(it);
                 if (icaltime_is_null_time(next))
