@@ -2,6 +2,7 @@
 // source, and the setup window's looks.
 #include "band/FocusEngine.h"
 #include "band/FocusSetupView.h"
+#include "band/FocusSetupWindowController.h"
 #include "platform/Services.h"
 #include "platform/ToolDoNotDisturb.h"
 #include "platform/fake/FakeDoNotDisturb.h"
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using State = platform::DoNotDisturb::State;
 
@@ -55,6 +57,8 @@ class FocusTest : public QObject {
 private slots:
     void cleanup()
     {
+        // Reads still running on the pool use the source being replaced.
+        QThreadPool::globalInstance()->waitForDone();
         platform::resetService<platform::DoNotDisturb>();
         platform::resetService<platform::Shortcuts>();
         platform::resetService<platform::ProcessRunner>();
@@ -298,6 +302,29 @@ private slots:
         QTEST(view.showsInstructions(), "instructions");
         QTEST(view.leadingButton()->text(), "button");
         QCOMPARE(view.leadingButton()->isDefault(), !ready && files > 0);
+    }
+
+    // One window for the run: shown again after a close, placed only the first time.
+    void setupWindowIsMadeOnce()
+    {
+        auto* source = platform::FakeDoNotDisturb::install();
+        QVERIFY(!FocusSetupWindowController::window());
+        FocusSetupWindowController::show();
+        QWidget* window = FocusSetupWindowController::window();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Do Not Disturb Setup"));
+        QVERIFY(window->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(source->readinessChecks(), 1, 10000);
+        window->move(window->pos() + QPoint(40, 30));
+        const QPoint moved = window->pos();
+        window->close();
+        QVERIFY(!window->isVisible());
+        FocusSetupWindowController::show();
+        QCOMPARE(FocusSetupWindowController::window(), window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->pos(), moved);
+        QTRY_COMPARE_WITH_TIMEOUT(source->readinessChecks(), 2, 10000);
+        window->close();
     }
 
     // Return presses "Add": the On file opens at once, the Off file later, then a re-check.

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using platform::CalendarEvent;
 using Access = MeetingEngine::Access;
@@ -69,6 +70,8 @@ private slots:
     void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
     void cleanup()
     {
+        // Reads still running on the pool use the source being replaced.
+        QThreadPool::globalInstance()->waitForDone();
         platform::resetService<platform::Calendars>();
         platform::resetService<platform::Workspace>();
     }
@@ -273,6 +276,36 @@ private slots:
         QCOMPARE(engine.countdown(), std::optional<QString>("30:00"));
         engine.stop();
         QVERIFY(!store->watching());
+    }
+
+    // Reads overlap: a slow older one that lands last does not undo the newer one.
+    void newestReadWins()
+    {
+        TestEnvironment env;
+        auto* store = platform::FakeCalendars::install();
+        CalendarEvent old;
+        old.title = "Old";
+        old.start = at(10, 0);
+        old.end = at(10, 30);
+        old.hasAttendees = true;
+        store->setEvents({old});
+        MeetingEngine engine;
+        engine.setClock([] { return at(9, 0); });
+        QSignalSpy fetched(&engine, &MeetingEngine::fetched);
+        engine.start();
+        QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 10000);
+
+        store->setNextReadSlow(800);
+        engine.fetch();
+        QTRY_COMPARE_WITH_TIMEOUT(store->fetches(), 2, 10000);  // the slow read has begun
+        CalendarEvent fresh = old;
+        fresh.title = "Fresh";
+        store->setEvents({fresh});
+        engine.fetch();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.title(), std::optional<QString>("Fresh"), 10000);
+        QTest::qWait(1500);
+        QCOMPARE(engine.title(), std::optional<QString>("Fresh"));
+        engine.stop();
     }
 
     void chosenCalendars_data()

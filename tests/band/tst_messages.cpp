@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <sqlite3.h>
 
 using MessagesReader::Outcome;
@@ -109,6 +110,9 @@ class MessagesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Reads still running on the pool use the database location being replaced.
+    void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
+
     void countsOnlyUnreadIncomingText_data()
     {
         QTest::addColumn<QList<Message>>("messages");
@@ -249,6 +253,7 @@ private slots:
         QCOMPARE(engine.needsAccess(), true);
         QCOMPARE(engine.unread(), 2);
         engine.stop();
+        QThreadPool::globalInstance()->waitForDone();
         platform::resetService<platform::MessagesStore>();
     }
 

@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QMutex>
+#include <QThread>
 
 namespace platform {
 
@@ -40,12 +41,36 @@ public:
     {
         QMutexLocker lock(&mutex_);
         ++fetches_;
+        if (slowNext_ > 0) {
+            const int ms = slowNext_;
+            slowNext_ = 0;
+            const QList<CalendarEvent> snapshot = events_;
+            lock.unlock();
+            QThread::msleep(ms);
+            lock.relock();
+            return filtered(snapshot, from, to, ids);
+        }
+        return filtered(events_, from, to, ids);
+    }
+    // The next read takes `ms` and answers with the events as they were when it began.
+    void setNextReadSlow(int ms)
+    {
+        QMutexLocker lock(&mutex_);
+        slowNext_ = ms;
+    }
+
+private:
+    static QList<CalendarEvent> filtered(const QList<CalendarEvent>& events, const QDateTime& from,
+                                         const QDateTime& to, const QStringList& ids)
+    {
         QList<CalendarEvent> result;
-        for (const CalendarEvent& e : events_)
+        for (const CalendarEvent& e : events)
             if ((ids.isEmpty() || ids.contains(e.calendarId)) && e.start < to && e.end > from)
                 result.append(e);
         return result;
     }
+
+public:
     void setWatching(bool on) override
     {
         QMutexLocker lock(&mutex_);
@@ -115,6 +140,7 @@ private:
     int fetches_ = 0;
     int requests_ = 0;
     int opened_ = 0;
+    int slowNext_ = 0;
     bool watching_ = false;
 };
 
