@@ -18,7 +18,11 @@
 #include "platform/fake/FakeSounds.h"
 #include "support/TestEnvironment.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QGraphicsView>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QImage>
@@ -357,6 +361,24 @@ private slots:
         // The source cell is dimmed.
         QCOMPARE(grid.cells[0]->childItems().first()->opacity(), 0.25);
         edit.cancelDrag();
+    }
+
+    void contextMenu()
+    {
+        Grid grid;
+        const QPoint at = grid.at(grid.centre(0));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.view.viewport(), &event);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts.append(action->text());
+        QCOMPARE(texts, (QStringList{"Edit Tile…", "New Folder With This Tile", "Clear Tile"}));
+        menu->actions().first()->trigger();
+        menu->close();
+        QCOMPARE(edited_.size(), 1);
+        QCOMPARE(edited_.first(), (TileAddress{0, 0, {}}));
     }
 
     void badgeProbe()
