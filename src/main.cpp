@@ -6,6 +6,7 @@
 #include "actions/NowPlayingModel.h"
 #include "actions/TileStateProvider.h"
 #include "actions/WindowSnap.h"
+#include "band/BandEngines.h"
 #include "model/TileStore.h"
 #include "platform/QuitSignals.h"
 #include "styles/StyleCoordinator.h"
@@ -35,6 +36,7 @@ int main(int argc, char* argv[])
     DesktopPanelController::shared().showPanel();
 
     DeckHotKeys::registerAll();
+    BandEngines::installHooks(StyleCoordinator::shared());
     StyleCoordinator::shared().start();
     DeckHotKeys::startPopOutTriggers();
     if (DeckSettings::shared().chameleonGlass())

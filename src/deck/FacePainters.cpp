@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -86,14 +87,28 @@ void drawGlyph(QPainter* painter, const QPointF& centre, const QString& glyphTex
     if (glyphText.isEmpty() || pixelSize <= 0)
         return;
     PhosphorFont::ensureLoaded();
-    QFont font(PhosphorFont::family);
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    font.setBold(bold);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    const QFontMetricsF metrics(font);
-    const QRectF ink = metrics.tightBoundingRect(glyphText);
+    // Fonts and ink boxes per size and glyph: building them is dearer than drawing the glyph.
+    struct Measured {
+        QFont font;
+        QRectF ink;
+    };
+    static QHash<QString, Measured> measured;
+    const int px = std::max(1, int(std::lround(pixelSize)));
+    const QString key = glyphText + QLatin1Char('|') + QString::number(px) + (bold ? QLatin1Char('b') : QLatin1Char('r'));
+    auto it = measured.find(key);
+    if (it == measured.end()) {
+        QFont made(PhosphorFont::family);
+        made.setPixelSize(px);
+        made.setBold(bold);
+        made.setStyleStrategy(QFont::NoFontMerging);
+        if (measured.size() > 4096)
+            measured.clear();
+        it = measured.insert(key, {made, QFontMetricsF(made).tightBoundingRect(glyphText)});
+    }
+    const QFont& font = it->font;
+    const QRectF ink = it->ink;
     // A fractional size keeps its proportion although the font takes whole pixels.
-    const double scale = pixelSize / font.pixelSize();
+    const double scale = pixelSize / px;
     painter->save();
     painter->translate(centre);
     painter->scale(scale, scale);

@@ -88,22 +88,23 @@ void blurAlpha(QImage& image, qreal sigma)
     // Three box blurs of width w approximate a Gaussian with sigma² = (w² - 1) / 4.
     const int radius = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
     const int w = image.width(), h = image.height();
+    uchar* bits = image.bits();  // one detach, not one per pixel
+    const qsizetype stride = image.bytesPerLine();
     std::vector<int> line(std::max(w, h));
     auto pass = [&](bool horizontal) {
         const int count = horizontal ? h : w;
         const int length = horizontal ? w : h;
+        const qsizetype step = horizontal ? 1 : stride;
         const int window = 2 * radius + 1;
         for (int i = 0; i < count; ++i) {
-            auto at = [&](int j) -> uchar& {
-                return horizontal ? image.scanLine(i)[j] : image.scanLine(j)[i];
-            };
+            uchar* start = horizontal ? bits + i * stride : bits + i;
             for (int j = 0; j < length; ++j)
-                line[j] = at(j);
+                line[j] = start[j * step];
             int sum = 0;
             for (int j = -radius; j <= radius; ++j)
                 sum += (j >= 0 && j < length) ? line[j] : 0;
             for (int j = 0; j < length; ++j) {
-                at(j) = uchar(sum / window);
+                start[j * step] = uchar(sum / window);
                 const int out = j - radius;
                 const int in = j + radius + 1;
                 sum += (in < length ? line[in] : 0) - (out >= 0 ? line[out] : 0);
@@ -119,13 +120,14 @@ void blurAlpha(QImage& image, qreal sigma)
 namespace {
 struct MaskKey {
     int w, h, corner, blur;
+    QRgb color;
     bool operator==(const MaskKey&) const = default;
 };
-size_t qHash(const MaskKey& k, size_t seed = 0) { return qHashMulti(seed, k.w, k.h, k.corner, k.blur); }
+size_t qHash(const MaskKey& k, size_t seed = 0) { return qHashMulti(seed, k.w, k.h, k.corner, k.blur, k.color); }
 
 QCache<MaskKey, QImage>& maskCache()
 {
-    static QCache<MaskKey, QImage> cache(8 * 1024 * 1024);  // bytes of alpha
+    static QCache<MaskKey, QImage> cache(16 * 1024 * 1024);  // bytes of shadow pictures
     return cache;
 }
 }  // namespace
@@ -137,35 +139,37 @@ void drawRoundedShadow(QPainter* painter, const QRectF& rect, qreal cornerRadius
     const qreal dpr = std::max<qreal>(1, painter->device() ? painter->device()->devicePixelRatioF() : 1);
     const QSize px(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
     const int margin = shadowMargin(shadow, dpr);
-    const MaskKey key{px.width(), px.height(), int(std::lround(cornerRadius * dpr * 8)), int(std::lround(shadow.radius * dpr * 8))};
-    QImage* mask = maskCache().object(key);
-    if (!mask) {
-        auto* made = new QImage(px + QSize(2 * margin, 2 * margin), QImage::Format_Alpha8);
-        made->fill(0);
+    const MaskKey key{px.width(), px.height(), int(std::lround(cornerRadius * dpr * 8)), int(std::lround(shadow.radius * dpr * 8)),
+                      shadow.color.rgba()};
+    // The tinted, blurred shadow is kept whole, so a repeated face only blits it.
+    QImage* cached = maskCache().object(key);
+    if (!cached) {
+        QImage mask(px + QSize(2 * margin, 2 * margin), QImage::Format_Alpha8);
+        mask.fill(0);
         {
-            QPainter p(made);
+            QPainter p(&mask);
             p.setRenderHint(QPainter::Antialiasing);
             p.fillPath(continuousRoundedRect(QRectF(margin, margin, px.width(), px.height()), cornerRadius * dpr), Qt::black);
         }
-        blurAlpha(*made, shadow.radius * dpr);
-        const int cost = int(made->sizeInBytes());
-        maskCache().insert(key, made, cost);
-        mask = maskCache().object(key);
-        if (!mask)
-            return;
+        blurAlpha(mask, shadow.radius * dpr);
+        auto* tinted = new QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+        tinted->fill(Qt::transparent);
+        {
+            QPainter p(tinted);
+            p.drawImage(0, 0, mask);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(tinted->rect(), shadow.color);
+        }
+        tinted->setDevicePixelRatio(dpr);
+        const int cost = int(tinted->sizeInBytes());
+        const QImage copy = *tinted;
+        maskCache().insert(key, tinted, cost);
+        const QPointF origin = rect.topLeft() + shadow.offset - QPointF(margin / dpr, margin / dpr);
+        painter->drawImage(origin, copy);
+        return;
     }
-    // Tint the mask: colour it through the alpha with SourceIn.
-    QImage tinted(mask->size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(Qt::transparent);
-    {
-        QPainter p(&tinted);
-        p.drawImage(0, 0, *mask);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(tinted.rect(), shadow.color);
-    }
-    tinted.setDevicePixelRatio(dpr);
     const QPointF origin = rect.topLeft() + shadow.offset - QPointF(margin / dpr, margin / dpr);
-    painter->drawImage(origin, tinted);
+    painter->drawImage(origin, *cached);
 }
 
 QImage shadowOf(const QImage& picture, const Shadow& shadow, int* margin)

@@ -230,7 +230,9 @@ void TileIconView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     const auto key = FacePainters::contentKey(tile_);
     using K = FacePainters::FaceChoice::Kind;
     // The plus of an empty slot is one glyph, and its opacity follows the pointer: drawn live.
-    const bool cacheable = key && choice.kind != K::emptyPlus && !DeckScene::contextOf(this).renderingStatic;
+    // Sizes passed through by the hover spring are drawn live: caching each would only churn.
+    const bool atRest = hoverBoost_ == std::round(hoverBoost_);
+    const bool cacheable = key && atRest && choice.kind != K::emptyPlus && !DeckScene::contextOf(this).renderingStatic;
     if (cacheable) {
         const double o = overhang();
         const QRectF area = box.adjusted(-o, -o, o, o + 2);

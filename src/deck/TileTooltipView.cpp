@@ -1,5 +1,7 @@
 #include "deck/TileTooltipView.h"
 
+#include "deck/Materials.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -7,8 +9,8 @@
 #include <cmath>
 
 namespace {
-// Room for the shadow: radius 6, offset 2 down.
-constexpr double shadowRoom = 8;
+// Room for the shadow: blur radius 6 (about three of it), offset 2 down.
+constexpr double shadowRoom = 20;
 }  // namespace
 
 const QFont& TileTooltipView::font()
@@ -73,20 +75,13 @@ void TileTooltipView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF bubble(QPointF(0, 0), size_);
-    // Shadow: black 30 % about 6 points soft, 2 points down, in a few widening rings.
-    painter->setPen(Qt::NoPen);
-    for (int ring = 3; ring >= 1; --ring) {
-        const double grow = ring * 2.0;
-        painter->setBrush(QColor(0, 0, 0, 26));
-        painter->drawRoundedRect(bubble.translated(0, 2).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
-                                 cornerRadius + grow / 2, cornerRadius + grow / 2);
-    }
-    // The deck is always dark: a dark translucent material with a faint light edge.
-    painter->setBrush(QColor(40, 40, 44, 235));
-    painter->drawRoundedRect(bubble, cornerRadius, cornerRadius);
+    Materials::drawRoundedShadow(painter, bubble, cornerRadius, {QColor(0, 0, 0, 77), 6, QPointF(0, 2)});
+    const QPainterPath shape = Materials::continuousRoundedRect(bubble, cornerRadius);
+    Materials::fillMaterial(painter, shape, Materials::Material::regular);
+    // The edge: primary (white in the deck's dark scheme) at 0.12, inside the shape.
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(QColor(255, 255, 255, 31), 1));
-    painter->drawRoundedRect(bubble.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    painter->drawPath(Materials::continuousRoundedRect(bubble.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5));
 
     // At most two lines; the second is cut with "…" when the text goes on.
     const QRectF textRect = bubble.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);

@@ -6,6 +6,7 @@
 #include "deck/DeckScene.h"
 #include "deck/DockBadges.h"
 #include "deck/EditModeState.h"
+#include "deck/FaceCache.h"
 #include "deck/Materials.h"
 #include "deck/Spring.h"
 #include "deck/TileFaces.h"
@@ -86,14 +87,27 @@ public:
         const Tile tile = cell_->tile();
         EditModeState& edit = EditModeState::shared();
         const bool editing = edit.isEditing();
+        // The borders repeat on every cell and every hover frame: drawn once per look.
+        std::optional<double> borderAlpha;
+        bool dashedBorder = false;
         if (tile.isEmpty()) {
-            QPen dashed(white(TileView::emptyChromeOpacity(0.18, cell_->hovering_, editing,
-                                                           DeckSettings::shared().backgroundOpacity())),
-                        1);
-            dashed.setDashPattern({5, 4});
-            strokeInside(painter, rect, radius, dashed);
+            borderAlpha = TileView::emptyChromeOpacity(0.18, cell_->hovering_, editing,
+                                                      DeckSettings::shared().backgroundOpacity());
+            dashedBorder = true;
         } else if (editing) {
-            strokeInside(painter, rect, radius, QPen(white(0.12), 1));
+            borderAlpha = 0.12;
+        }
+        if (borderAlpha && *borderAlpha > 0) {
+            const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+            const QString key = QStringLiteral("cellBorder:%1:%2").arg(dashedBorder ? 'd' : 's').arg(*borderAlpha);
+            const double alpha = *borderAlpha;
+            const QPixmap border = FaceCache::shared().picture(key, rect.size(), dpr, [&](QPainter* p) {
+                QPen pen(white(alpha), 1);
+                if (dashedBorder)
+                    pen.setDashPattern({5, 4});
+                strokeInside(p, rect, radius, pen);
+            });
+            painter->drawPixmap(rect.topLeft(), border);
         }
         const bool target = TileView::isDropTarget(edit.dragSource(), edit.dropTargetIndex(),
                                                    TileStore::shared().currentPage(), cell_->address_, cell_->slot_);

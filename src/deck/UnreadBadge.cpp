@@ -1,5 +1,7 @@
 #include "deck/UnreadBadge.h"
 
+#include "deck/Materials.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -8,8 +10,8 @@
 
 namespace UnreadBadge {
 namespace {
-// Room around the capsule for its shadow (radius 1, half a point down).
-constexpr double shadowMargin = 2.0;
+// Room around the capsule for its shadow (blur radius 1, half a point down).
+constexpr double shadowMargin = 4.0;
 }  // namespace
 
 int height(double side)
@@ -114,15 +116,10 @@ void UnreadBadgeView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
         const QSizeF badge = UnreadBadge::size(text_, side_);
         const QRectF capsule(-badge.width() / 2, -badge.height() / 2, badge.width(), badge.height());
         const double radius = badge.height() / 2;
-        // A small soft shadow: black 30 %, half a point down, spread over about a point.
-        for (int ring = 0; ring < 2; ++ring) {
-            const double grow = ring == 0 ? 1.0 : 0.5;
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, ring == 0 ? 30 : 45));
-            p.drawRoundedRect(capsule.translated(0, 0.5).adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
-        }
+        Materials::drawRoundedShadow(&p, capsule, radius, {QColor(0, 0, 0, 77), 1, QPointF(0, 0.5)});
+        p.setPen(Qt::NoPen);
         p.setBrush(UnreadBadge::fill);
-        p.drawRoundedRect(capsule, radius, radius);
+        p.drawPath(Materials::continuousRoundedRect(capsule, radius));
         p.setFont(UnreadBadge::font(side_));
         p.setPen(Qt::white);
         p.drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, text_);

@@ -1,11 +1,12 @@
 // The tile cell's repaint while the pointer hovers it: every frame of the hover growth redraws
-// the cell (face, badge, border and highlights) at a device pixel ratio of 2. The worst kind of
-// cell is the figure that counts against the frame.
+// the cell (face at a new size, badge, border and highlights) at a device pixel ratio of 2. The
+// worst kind of cell is the figure that counts against the frame.
 #include "Bench.h"
 
 #include "deck/DeckScene.h"
 #include "deck/DockBadges.h"
 #include "deck/EditModeState.h"
+#include "deck/TileFaces.h"
 #include "deck/TileView.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
@@ -64,8 +65,11 @@ QStringList tileCellFigures()
         frame.setDevicePixelRatio(2);
         int n = 0;
         const double ms = bench::medianMs(kFrames, [&] {
-            // Alternate entering and leaving so the growth is always in flight.
-            cell->setHovering(++n % 2 == 1);
+            // A frame of the hover growth: the face at a boost it has not been drawn at yet,
+            // as the spring moves it on every frame.
+            cell->setHovering(true);
+            ++n;
+            cell->face()->setHoverBoost(8.0 * (n % kFrames) / kFrames + 0.001 * n);
             frame.fill(Qt::transparent);
             QPainter painter(&frame);
             scene.render(&painter, QRectF(QPointF(0, 0), area.size()), area);

@@ -6,6 +6,7 @@
 #include "deck/FacePainters.h"
 #include "deck/IconResolver.h"
 #include "deck/TileFaces.h"
+#include "model/DeckFormat.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeIconTheme.h"
@@ -321,6 +322,34 @@ private slots:
         QCOMPARE(at(empty, 46, 10).alpha(), 0);
         const int plus = brightestAround(empty, {46, 46}, 1);
         QVERIFY2(plus > 60 && plus < 110, qPrintable(QString::number(plus)));  // white at 0.35
+    }
+
+    void hostileTilesFileReadsNothingOutside()
+    {
+        // A tiles file naming pictures outside the icons folder: each such tile shows the
+        // fallback face, as a missing picture does.
+        const QString secret = env->tempPath() + QStringLiteral("/secret.png");
+        solid(Qt::red).save(secret);
+        QDir().mkpath(TileStore::iconsDir());
+        QFile::link(secret, TileStore::iconsDir() + QStringLiteral("/link.png"));
+        const auto url = TileAction::openURL(QStringLiteral("https://example.com"));
+        const QStringList names{QStringLiteral("../../secret.png"), secret, QStringLiteral("link.png"),
+                                QStringLiteral("..%2F..%2Fsecret.png"), QStringLiteral("./../secret.png")};
+        Page page;
+        for (int i = 0; i < names.size(); ++i)
+            page.append(Tile(QString::number(i), TileIcon::custom(QStringLiteral("NAME%1").arg(i)), url));
+        QByteArray file = DeckFormat::tilesFileData({page}, {std::nullopt});
+        for (int i = 0; i < names.size(); ++i)
+            file.replace(QStringLiteral("NAME%1").arg(i).toUtf8(), QString(names[i]).replace(QLatin1Char('/'), QStringLiteral("\\/")).toUtf8());
+        const auto contents = DeckFormat::readTilesFile(file);
+        QVERIFY(contents);
+        const QImage fallback = render(Tile("G", TileIcon::automatic(), url));
+        for (int i = 0; i < names.size(); ++i) {
+            const Tile& tile = contents->pages[0][i];
+            QCOMPARE(tile.icon.fileName, names[i]);
+            QVERIFY(IconResolver::customImage(tile.icon.fileName).isNull());
+            QCOMPARE(render(tile), fallback);
+        }
     }
 
     void folderMiniature()

@@ -18,7 +18,13 @@
 #include "platform/fake/FakeSounds.h"
 #include "support/TestEnvironment.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QGraphicsView>
+#include <QMenu>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -310,6 +316,69 @@ private slots:
         QVERIFY(cell->acceptDrops());
         DeckSettings::shared().setPageTransition(PageTransitionOption::ripple);
         platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
+    }
+
+    void dragHighlights_data()
+    {
+        QTest::addColumn<int>("folderChildren");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("folder with room: accent ring") << 2 << true;
+        QTest::newRow("full folder: background only") << 9 << false;
+    }
+    void dragHighlights()
+    {
+        QFETCH(int, folderChildren);
+        QFETCH(bool, ring);
+
+        QStringList children;
+        for (int i = 0; i < folderChildren; ++i)
+            children.append(QString::number(i));
+        store().setPages({page({app("A"), folderOfApps("F", children)}), page({})});
+        EditModeState& edit = EditModeState::shared();
+        edit.setIsEditing(true);
+        Grid grid;
+        edit.beginDrag(0, 0, std::nullopt);
+        edit.updateDrag(grid.centre(1), grid.scene.sceneRect().size());
+        QCOMPARE(edit.dropTargetIndex(), std::optional(1));
+
+        QImage image(grid.scene.sceneRect().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            grid.scene.render(&painter, grid.scene.sceneRect(), grid.scene.sceneRect());
+        }
+        // Just inside the target cell's left edge, halfway down: the ring (accent) or the
+        // white 0.15 background over black.
+        const QPointF edge = grid.cells[1]->mapToScene(QPointF(0.6, grid.cells[1]->boundingRect().height() / 2));
+        const QColor c = image.pixelColor(edge.toPoint());
+        const QColor accent = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        const bool accentLike = std::abs(c.red() - accent.red()) < 40 && std::abs(c.green() - accent.green()) < 40
+                                && std::abs(c.blue() - accent.blue()) < 40;
+        QVERIFY2(accentLike == ring, qPrintable(c.name()));
+        // Away from the edges, the target's background is white at 0.15 over black.
+        const QColor fill = image.pixelColor(grid.cells[1]->mapToScene(QPointF(4, grid.cells[1]->boundingRect().height() / 2)).toPoint());
+        QVERIFY2(std::abs(fill.red() - 38) <= 3, qPrintable(fill.name()));
+        // The source cell is dimmed.
+        QCOMPARE(grid.cells[0]->childItems().first()->opacity(), 0.25);
+        edit.cancelDrag();
+    }
+
+    void contextMenu()
+    {
+        Grid grid;
+        const QPoint at = grid.at(grid.centre(0));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid.view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.view.viewport(), &event);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts.append(action->text());
+        QCOMPARE(texts, (QStringList{"Edit Tile…", "New Folder With This Tile", "Clear Tile"}));
+        menu->actions().first()->trigger();
+        menu->close();
+        QCOMPARE(edited_.size(), 1);
+        QCOMPARE(edited_.first(), (TileAddress{0, 0, {}}));
     }
 
     void badgeProbe()

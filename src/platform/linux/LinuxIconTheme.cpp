@@ -13,6 +13,13 @@ constexpr int kIconSide = 256;
 
 QImage fromTheme(const QStringList& names)
 {
+    // A bare session names no theme; the freedesktop default theme is the one to fall back on.
+    static const bool fallbackSet = [] {
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(fallbackSet);
     for (const QString& name : names) {
         if (name.isEmpty())
             continue;

@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace platform {
 namespace {
 
@@ -41,6 +44,8 @@ public:
                 emit enabledRead(*enabled);
         }
         monitor_ = new QProcess(this);
+        // The monitor must not outlive us, however we end.
+        monitor_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         connect(monitor_, &QProcess::readyReadStandardOutput, this, [this] {
             while (monitor_->canReadLine()) {
                 if (const auto enabled = parseEnabled(QString::fromUtf8(monitor_->readLine())))
