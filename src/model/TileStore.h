@@ -42,6 +42,10 @@ public:
     static QString tilesFile();
     static QString unreadableCopyFile();
     static QString copyBeforeFormat2File();
+    // While this file exists the icon clean-up never runs: made at start when no deck could be
+    // loaded while the icons folder holds anything, so icons a lost deck used are never removed.
+    static QString iconCleanupHoldFile();
+    static void holdIconCleanupIfIconsRemain();
 
     // Published state. The setters publish on every call, equal values included; outside
     // writers keep the invariants themselves.
