@@ -24,8 +24,13 @@ SmallDisk::~SmallDisk()
         ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
 }
 
-void SmallDisk::fill()
+void SmallDisk::fill(qint64 room)
 {
+    QFile spacer(dir_.path() + QStringLiteral("/spacer"));
+    if (room > 0 && spacer.open(QIODevice::WriteOnly)) {
+        spacer.write(QByteArray(qsizetype(room), 'x'));
+        spacer.close();
+    }
     const QByteArray path = QFile::encodeName(dir_.path() + QStringLiteral("/filler"));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -37,4 +42,5 @@ void SmallDisk::fill()
     while (::write(fd, block.constData(), 1) > 0) {
     }
     ::close(fd);
+    spacer.remove();
 }

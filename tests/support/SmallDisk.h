@@ -16,8 +16,8 @@ public:
     // Why it could not be mounted.
     QString error() const { return error_; }
     QString path() const { return dir_.path(); }
-    // Writes a filler file until the file system has no room left.
-    void fill();
+    // Writes a filler file until the file system has no room left but `room` bytes.
+    void fill(qint64 room = 0);
 
 private:
     QTemporaryDir dir_;
