@@ -2,6 +2,7 @@
 
 #include "platform/Applications.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 
 #include <QHashFunctions>
 #include <QTextBoundaryFinder>
@@ -230,12 +231,6 @@ bool isNewline(QChar c)
     }
 }
 
-// Unicode space separators (all in the basic plane) and the tab.
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
 }  // namespace
 
 QStringList splitLines(const QString& text)
@@ -259,13 +254,7 @@ QStringList splitLines(const QString& text)
 
 QString trimSpacesAndTabs(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpaceOrTab(text.at(begin)))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    return platform::trimSpacesAndTabs(text);
 }
 
 int characterCount(const QString& text)
