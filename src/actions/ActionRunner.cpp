@@ -5,8 +5,9 @@
 #include "actions/BluetoothConnector.h"
 #include "actions/MusicBridge.h"
 #include "actions/NowPlayingModel.h"
-#include "platform/ProcessUtil.h"
 #include "actions/ShortcutsBridge.h"
+#include "platform/Log.h"
+#include "platform/ProcessUtil.h"
 #include "actions/SystemActionRunner.h"
 #include "platform/Services.h"
 #include "platform/Workspace.h"
@@ -97,8 +98,12 @@ void runSceneStep(const TileAction& step)
 
 void runScene(const QList<TileAction>& steps)
 {
-    if (sceneRunning)
+    // A step that never ends keeps its scene running, and every later scene waits for it:
+    // the press is not lost without a word.
+    if (sceneRunning) {
+        logLine(QStringLiteral("a scene is still running; the scene pressed now was not started"));
         return;
+    }
     sceneRunning = true;
     QObject* context = mainThreadContext();
     sceneQueue().start([steps, context] {
