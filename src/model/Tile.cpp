@@ -309,6 +309,16 @@ QString firstLine(const QString& text)
     return QString();
 }
 
+std::optional<QUrl> parsedURL(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
 }  // namespace TileText
 
 // ---- Labels ---------------------------------------------------------------------------------
@@ -350,17 +360,14 @@ QString applicationLabel(const QString& path)
     return withoutExtension(lastComponent(path));
 }
 
-// The host when the text is a well-formed URL with an authority ("https://example.com/a",
+// The host when the text parses as a URL with an authority ("https://example.com/a",
 // "ftp://[::1]/"), else the whole text: a mail link, a bare word or a host without a scheme
-// ("example.com" is only a path to a URL parser) and anything the strict parser rejects
-// (spaces, stray percent signs) are shown as written. The host comes as the parser gives it,
-// in lower case.
+// ("example.com" is only a path to a URL parser) and what does not parse are shown as written.
+// The host comes as the parser gives it, in lower case.
 QString urlLabel(const QString& urlString)
 {
-    const QUrl url(urlString, QUrl::StrictMode);
-    if (!url.isValid())
-        return urlString;
-    const QString host = url.host();
+    const auto url = TileText::parsedURL(urlString);
+    const QString host = url ? url->host() : QString();
     return host.isEmpty() ? urlString : host;
 }
 
