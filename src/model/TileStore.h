@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Tile.h"
+#include "platform/FileAccess.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -117,8 +118,8 @@ private:
     void start();
     void installAutoSave();
     static void save(const Pages& pages, const PageNames& names);
-    static void keepCopyBeforeFormat2();
-    static void backupExisting();
+    static void keepCopyBeforeFormat2(const platform::FileRead& current);
+    static void backupExisting(const platform::FileRead& current);
     static void pruneBackups();
 
     Pages pages_;

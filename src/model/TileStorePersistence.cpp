@@ -53,10 +53,9 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, const QString
 // user's whole deck behind a permission or a failing disk. Logged once until it reads again.
 bool unreadableLogged = false;
 
-bool tilesFileIsUnreadable()
+bool isUnreadable(const FileRead& read)
 {
     bool& logged = unreadableLogged;
-    const FileRead read = platform::readRegularFile(TileStore::tilesFile());
     if (read.status != FileRead::Status::unreadable) {
         logged = false;
         return false;
@@ -182,7 +181,7 @@ void TileStore::start()
         } else if (read.status == FileRead::Status::unreadable) {
             // Logs, and keeps every later save off the file.
             unreadableLogged = false;
-            tilesFileIsUnreadable();
+            isUnreadable(read);
         }
         holdIconCleanupIfIconsRemain();
         if (read.status == FileRead::Status::missing && availableBackups().isEmpty()) {
@@ -232,26 +231,27 @@ void TileStore::flushPendingSave()
 
 void TileStore::save(const Pages& pages, const PageNames& names)
 {
-    if (tilesFileIsUnreadable())
+    // The file as it is now, read once: the check, the copy before format 2 and the backup.
+    const FileRead current = platform::readRegularFile(tilesFile());
+    if (isUnreadable(current))
         return;
     const QByteArray bytes = DeckFormat::tilesFileData(pages, names);
     if (bytes.isEmpty()) {
         logLine(QStringLiteral("the deck is nested too deeply to be read back; the tiles file was kept as it was"));
         return;
     }
-    if (DeckFormat::requiredFormat(pages, names) == 2)
-        keepCopyBeforeFormat2();
-    backupExisting();
+    if (current.ok()) {
+        if (DeckFormat::requiredFormat(pages, names) == 2)
+            keepCopyBeforeFormat2(current);
+        backupExisting(current);
+    }
     writeAtomically(tilesFile(), bytes, QStringLiteral("the tiles file"));
 }
 
-void TileStore::keepCopyBeforeFormat2()
+void TileStore::keepCopyBeforeFormat2(const FileRead& read)
 {
     const QString copy = copyBeforeFormat2File();
     if (QFileInfo::exists(copy))
-        return;
-    const FileRead read = platform::readRegularFile(tilesFile());
-    if (!read.ok())
         return;
     const QByteArray& bytes = read.bytes;
     // Only the bare array of pages is format 1: not an object (format 2, told apart by its
@@ -267,11 +267,8 @@ void TileStore::keepCopyBeforeFormat2()
         writeAtomically(copy, bytes, QStringLiteral("the copy of the tiles file before format 2"), read.permissions);
 }
 
-void TileStore::backupExisting()
+void TileStore::backupExisting(const FileRead& read)
 {
-    const FileRead read = platform::readRegularFile(tilesFile());
-    if (!read.ok())
-        return;
     QDir().mkpath(backupsDir());
     const QString target = backupsDir() + QLatin1Char('/') + backupPrefix() + currentStamp() + QStringLiteral(".json");
     // At most one automatic backup per second: the first save of the second keeps the file
