@@ -101,6 +101,14 @@ void drawGlyph(QPainter* painter, const QPointF& centre, const QString& glyphTex
         made.setPixelSize(px);
         made.setBold(bold);
         made.setStyleStrategy(QFont::NoFontMerging);
+        // A text the icon font cannot draw (the "?" of an unknown glyph name) is set in the
+        // ordinary font, so it shows.
+        const QList<uint> codes = glyphText.toUcs4();
+        if (codes.isEmpty() || !QFontMetricsF(made).inFontUcs4(codes.first())) {
+            made = QFont();
+            made.setPixelSize(px);
+            made.setBold(bold);
+        }
         if (measured.size() > 4096)
             measured.clear();
         it = measured.insert(key, {made, QFontMetricsF(made).tightBoundingRect(glyphText)});

@@ -288,6 +288,11 @@ private slots:
         QVERIFY(at(onBlack, 46, 46).lightness() > 200);
         QVERIFY(at(onBlack, 14, 46).lightness() < 60);
         QVERIFY(near(at(onBlue, 14, 60), QColor(0, 122, 255), 50));
+        // A glyph name the font's table lacks shows a visible "?".
+        const QImage unknown = render(Tile("B", TileIcon::builder("#000000", "no-such-glyph"), url));
+        const QImage nothing = render(Tile("B", TileIcon::builder("#000000", ""), url));
+        QVERIFY(brightestAround(unknown, {46, 46}, 8) > 200);
+        QCOMPARE(unknown, nothing);
 
         // Custom plate fills the 76 plate; a free picture the 88 frame.
         const QImage plate = render(Tile("P", TileIcon::custom(customFile("p.png", solid(QColor(200, 0, 200)))), url));
