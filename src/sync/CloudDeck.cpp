@@ -357,6 +357,37 @@ void CloudDeck::apply(const DeckTransfer::DeckFile& file, const QString& fingerp
         done();
         return;
     }
+    // Vetting and storing the icons is file work: on the worker, then the deck changes here.
+    const QString before = localFingerprint();
+    (void)QtConcurrent::run(&queue_, [this, file, fingerprint, before, done = std::move(done)] {
+        Pages pages = DeckTransfer::storeIcons(file);
+        QMetaObject::invokeMethod(
+            this,
+            [this, file, fingerprint, before, done, pages = std::move(pages)] {
+                if (!isOn_) {
+                    done();
+                    return;
+                }
+                if (heldBack()) {
+                    setStatus(QStringLiteral("Update waiting until you finish editing…"), true);
+                    done();
+                    return;
+                }
+                if (localFingerprint() != before) {
+                    // The user edited meanwhile: decide again with that edit.
+                    again_ = true;
+                    done();
+                    return;
+                }
+                replaceWith(file, pages, fingerprint);
+                done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CloudDeck::replaceWith(const DeckTransfer::DeckFile& file, const Pages& pages, const QString& fingerprint)
+{
     TileStore& store = TileStore::shared();
     // Edits made since the two sides last agreed may not be in any backup yet (the store backs
     // up at most once a second, and only what it saved): keep them before they are replaced.
@@ -364,7 +395,7 @@ void CloudDeck::apply(const DeckTransfer::DeckFile& file, const QString& fingerp
         TileStore::saveBackup(store.pages(), store.pageNames());
     const int page = store.currentPage();
     applying_ = true;
-    const bool gridChanged = DeckTransfer::apply(file);
+    const bool gridChanged = DeckTransfer::applyStored(file, pages);
     applying_ = false;
     store.goToPage(page);
     StarterHint::dismiss();
@@ -378,7 +409,6 @@ void CloudDeck::apply(const DeckTransfer::DeckFile& file, const QString& fingerp
     setStatus(QStringLiteral("Updated from ") + senderName(file, QStringLiteral("your other Mac")) + QStringLiteral(" at ")
                   + timeText(),
               false);
-    done();
 }
 
 void CloudDeck::settleIfPassing()

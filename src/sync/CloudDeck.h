@@ -63,6 +63,9 @@ public:
     // The date under "cloudDeckLayoutEdit"; none when absent or unreadable.
     std::optional<QDateTime> layoutEditedAt() const;
 
+    // The tile editor installs whether its window is shown or minimised: an update waits then.
+    void setEditorShowing(std::function<bool()> showing) { config_.editorShowing = std::move(showing); }
+
     // Waits until the worker has nothing queued (tests, shutdown).
     void waitForWorker();
 
@@ -77,6 +80,7 @@ private:
     void localEdit();
     void send(std::function<void()> done, bool keepDamagedCopy);
     void apply(const DeckTransfer::DeckFile& file, const QString& fingerprint, std::function<void()> done);
+    void replaceWith(const DeckTransfer::DeckFile& file, const Pages& pages, const QString& fingerprint);
     void settleIfPassing();
     void setStatus(const QString& text, bool passing);
     void setOn(bool on);

@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace DeckTransfer {
 namespace {
@@ -548,16 +550,25 @@ std::optional<QString> storeIcon(const VettedIcon& icon, const QString& nameInFi
 
 Pages storeIcons(const DeckFile& file)
 {
-    QHash<QString, QString> stored;
+    struct Job {
+        QString name;
+        QByteArray bytes;
+        std::optional<VettedIcon> vetted;
+    };
+    QList<Job> jobs;
     for (const QString& name : customIconNames(file.pages)) {
         const auto bytes = file.icons.constFind(name);
-        if (bytes == file.icons.cend())
+        if (bytes != file.icons.cend())
+            jobs.append({name, *bytes, std::nullopt});
+    }
+    // Decoding dominates: vet side by side, then store one after another.
+    QtConcurrent::blockingMap(QThreadPool::globalInstance(), jobs, [](Job& job) { job.vetted = vet(job.bytes); });
+    QHash<QString, QString> stored;
+    for (const Job& job : jobs) {
+        if (!job.vetted)
             continue;
-        const auto vetted = vet(*bytes);
-        if (!vetted)
-            continue;
-        if (const auto storedName = storeIcon(*vetted, name))
-            stored.insert(name, *storedName);
+        if (const auto storedName = storeIcon(*job.vetted, job.name))
+            stored.insert(job.name, *storedName);
     }
     std::function<void(Tile&)> rewrite = [&](Tile& tile) {
         if (tile.icon.kind == TileIcon::Kind::custom) {
@@ -579,7 +590,11 @@ Pages storeIcons(const DeckFile& file)
 
 bool apply(const DeckFile& file)
 {
-    const Pages pages = storeIcons(file);
+    return applyStored(file, storeIcons(file));
+}
+
+bool applyStored(const DeckFile& file, const Pages& pages)
+{
     DeckSettings& settings = DeckSettings::shared();
     bool gridChanged = false;
     if (isSupportedGrid(file.gridColumns, file.gridRows)

@@ -111,7 +111,10 @@ QStringList transferFigures()
     if (!prepared)
         qFatal("the exported deck did not read back");
     timer.restart();
-    DeckTransfer::apply(prepared->deck);
+    const Pages stored = DeckTransfer::storeIcons(prepared->deck);
+    const double storeMs = elapsedMs(timer);
+    timer.restart();
+    DeckTransfer::applyStored(prepared->deck, stored);
     const double applyMs = elapsedMs(timer);
 
     // Sync: send once (file missing), then checks that find the same deck.
@@ -142,8 +145,10 @@ QStringList transferFigures()
     changed.kind = CloudRemote::Kind::deck;
     changed.file = other;
     changed.fingerprint = "changed";
+    QEventLoop applied;
     timer.restart();
-    cloud.reconcile(changed, [] {});
+    cloud.reconcile(changed, [&] { applied.quit(); });
+    applied.exec();
     const double syncApplyMs = elapsedMs(timer);
     cloud.turnOff();
     cloud.waitForWorker();
@@ -153,11 +158,12 @@ QStringList transferFigures()
         QStringLiteral("deck of %1 pages, %2 custom icons of 512 x 512; file %3 KiB").arg(kPages).arg(kIcons).arg(size / 1024),
         QStringLiteral("export (snapshot, encode, atomic write) %1 ms").arg(exportMs, 0, 'f', 1),
         QStringLiteral("import read (read, decode, count) %1 ms").arg(readMs, 0, 'f', 1),
-        QStringLiteral("import apply, main thread (vet and store every icon, replace) %1 ms").arg(applyMs, 0, 'f', 1),
+        QStringLiteral("import: vet and store every icon (pool) %1 ms").arg(storeMs, 0, 'f', 1),
+        QStringLiteral("import: replace the deck %1 ms").arg(applyMs, 0, 'f', 1),
         QStringLiteral("sync check finding no change, main-thread reconcile %1").arg(bench::againstTarget(reconcileMs, 1.0)),
         QStringLiteral("sync check finding no change, whole cycle with the file read %1 ms").arg(cycleMs, 0, 'f', 2),
         QStringLiteral("sync send (snapshot and write, worker) %1 ms").arg(sendMs, 0, 'f', 1),
-        QStringLiteral("sync apply, main thread %1 ms").arg(syncApplyMs, 0, 'f', 1),
+        QStringLiteral("sync apply (icons on the worker, then the replace) %1 ms").arg(syncApplyMs, 0, 'f', 1),
     };
 }
 

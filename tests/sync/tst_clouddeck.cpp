@@ -429,6 +429,22 @@ private slots:
         QCOMPARE(newest->pages.at(0).at(0).label, QStringLiteral("Unsaved"));
     }
 
+    // The icons are stored on the worker; an edit made meanwhile is not replaced unseen.
+    void editDuringApplyIsKept()
+    {
+        writeRemote(remotePages(), exported);
+        const auto deck = makeDeck(false);
+        CloudDeckFile reader;
+        const CloudRemote remote = reader.readRemote(root);
+        QCOMPARE(remote.kind, Kind::deck);
+        bool finished = false;
+        deck->reconcile(remote, [&] { finished = true; });
+        TileStore::shared().set(app("Meanwhile"), 0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10'000);
+        QCOMPARE(labelOfStore(), QStringLiteral("Meanwhile"));
+        QCOMPARE(deck->status(), QString());
+    }
+
     void noSourceNameSaysYourOtherMac()
     {
         writeRemote(remotePages(), exported, 1, std::nullopt);
