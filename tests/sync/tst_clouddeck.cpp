@@ -4,6 +4,7 @@
 #include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeFavoriteApps.h"
+#include "platform/fake/FakeMusicPlayer.h"
 #include "platform/fake/FakeSyncedFolder.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
@@ -16,6 +17,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
 using Kind = CloudRemote::Kind;
@@ -443,6 +445,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(finished, 10'000);
         QCOMPARE(labelOfStore(), QStringLiteral("Meanwhile"));
         QCOMPARE(deck->status(), QString());
+    }
+
+    // Stored artwork is no edit of the user's, yet the deck file should carry it.
+    void artworkSchedulesACheckWithoutEditDate()
+    {
+        auto music = std::make_unique<platform::FakeMusicPlayer>();
+        music->setItemArtwork(QByteArray("picture"));
+        platform::installService<platform::MusicPlayer>(std::move(music));
+        TileStore::shared().replace({page({Tile(QString(), TileIcon(), TileAction::playPlaylist(QStringLiteral("Mix")))})}, {});
+        const auto deck = makeDeck(true);
+        deck->startIfOn();
+        QSignalSpy cycles(deck.get(), &CloudDeck::reconciled);
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.size(), 1, 10'000);
+        env->defaults().values.remove(QStringLiteral("cloudDeckLayoutEdit"));
+        TileStore::shared().fetchArtworkIfNeeded({0, 0, {}});
+        QTRY_COMPARE_WITH_TIMEOUT(TileStore::shared().pages().at(0).at(0).icon.kind, TileIcon::Kind::custom, 10'000);
+        QVERIFY(!deck->layoutEditedAt());
+        QTRY_COMPARE_WITH_TIMEOUT(cycles.size(), 2, 10'000);
+        QCOMPARE(fileNow()->pages.at(0).at(0).icon.kind, TileIcon::Kind::custom);
+        deck->turnOff();
+        QThreadPool::globalInstance()->waitForDone();
+        platform::resetService<platform::MusicPlayer>();
     }
 
     void noSourceNameSaysYourOtherMac()
