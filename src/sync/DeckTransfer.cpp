@@ -1,5 +1,6 @@
 #include "sync/DeckTransfer.h"
 
+#include "deck/IconResolver.h"
 #include "model/DeckFormat.h"
 #include "model/DeckSettings.h"
 #include "model/TileJson.h"
@@ -353,7 +354,7 @@ DeckFile snapshot(const Pages& pages, const PageNames& names, int gridColumns, i
     const QString iconsDir = TileStore::iconsDir();
     for (const QString& name : customIconNames(pages)) {
         // Only a regular file directly inside the icons folder, never a path out of it.
-        if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        if (!IconResolver::isPlainFileName(name))
             continue;
         const QString path = iconsDir + u'/' + name;
         const QFileInfo info(path);
@@ -431,7 +432,7 @@ std::optional<VettedIcon> vet(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(imageAllocationLimitMB);
+    reader.setAllocationLimit(IconNormalizer::kAllocationLimitMB);
     if (!reader.canRead())
         return std::nullopt;
     int frames = reader.imageCount();
@@ -467,7 +468,7 @@ std::optional<VettedIcon> vet(const QByteArray& bytes)
         again.open(QIODevice::ReadOnly);
         QImageReader frameReader(&again);
         frameReader.setDecideFormatFromContent(true);
-        frameReader.setAllocationLimit(imageAllocationLimitMB);
+        frameReader.setAllocationLimit(IconNormalizer::kAllocationLimitMB);
         for (int i = 0; i < chosen; ++i) {
             if (!frameReader.jumpToNextImage())
                 return QImage();

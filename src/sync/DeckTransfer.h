@@ -48,8 +48,6 @@ inline constexpr qint64 maxFramePixels = 120'000'000;
 inline constexpr int largestKeptSide = 2048;
 inline constexpr int largestReencodedSide = 1024;
 inline constexpr int maxPlainBaseLength = 80;
-// Largest picture a decoder may allocate while vetting, in megabytes.
-inline constexpr int imageAllocationLimitMB = 256;
 
 // Compact JSON, keys sorted, absent optionals left out, dates in UTC whole seconds with "Z".
 QByteArray encode(const DeckFile& file);
