@@ -30,6 +30,14 @@
 
 namespace {
 
+// Out of the window at once, deleted later: it may be the sender of the signal being handled.
+void discard(QWidget* widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 // Takes the rows from `from` on out of the form. The widgets go later: one of them may be
 // the sender of the signal that asked for the rebuild.
 void clearRows(QFormLayout* form, int from)
@@ -39,10 +47,8 @@ void clearRows(QFormLayout* form, int from)
         for (QLayoutItem* item : {row.labelItem, row.fieldItem}) {
             if (!item)
                 continue;
-            if (QWidget* widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
+            if (QWidget* widget = item->widget())
+                discard(widget);
             delete item;
         }
     }
@@ -461,10 +467,8 @@ void EditorWindow::refreshAlbumList()
     if (!albumList_)
         return;
     while (QLayoutItem* item = albumListLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
+        if (QWidget* widget = item->widget())
+            discard(widget);
         delete item;
     }
     const QString hint = state_->albumHint();
@@ -571,10 +575,8 @@ void EditorWindow::rebuildImageRow()
 {
     auto* layout = static_cast<QHBoxLayout*>(imageRow_->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
+        if (QWidget* widget = item->widget())
+            discard(widget);
         delete item;
     }
     if (state_->iconKind == IconKind::custom && state_->customIconFileName) {
