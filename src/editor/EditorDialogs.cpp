@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -58,6 +59,17 @@ public:
     }
 };
 
+// Dialogs live on the heap as children of the editor: the editor may be dropped while one is up
+// (another tile opened from the deck), which ends the dialog with it.
+template <class Dialog>
+struct Modal {
+    QPointer<Dialog> dialog;
+    explicit Modal(Dialog* made) : dialog(made) { made->setWindowModality(Qt::WindowModal); }
+    ~Modal() { delete dialog.data(); }
+    // Whether it ended accepted and still exists.
+    bool accepted() { return dialog->exec() == QDialog::Accepted && dialog; }
+};
+
 }  // namespace
 
 EditorDialogs& EditorDialogs::current()
@@ -81,37 +93,34 @@ bool EditorDialogs::isApplicationFile(const QString& path)
 bool EditorDialogs::confirmFolderChange(QWidget* window, const QString& informativeText)
 {
     // The window stays where it is: no activation for this question.
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Change this folder?"), QStringLiteral("Change this folder?"),
-                    QMessageBox::NoButton, window);
-    box.setWindowModality(Qt::WindowModal);
-    box.setInformativeText(informativeText);
-    QPushButton* change = box.addButton(QStringLiteral("Change"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(change);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == change;
+    Modal box(new QMessageBox(QMessageBox::Warning, QStringLiteral("Change this folder?"),
+                              QStringLiteral("Change this folder?"), QMessageBox::NoButton, window));
+    box.dialog->setInformativeText(informativeText);
+    QPushButton* change = box.dialog->addButton(QStringLiteral("Change"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.dialog->setDefaultButton(change);
+    box.dialog->setEscapeButton(cancel);
+    box.dialog->exec();
+    return box.dialog && box.dialog->clickedButton() == change;
 }
 
 void EditorDialogs::warnNothingSaved(QWidget* window, const QString& informativeText)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Nothing was saved"), QStringLiteral("Nothing was saved"),
-                    QMessageBox::Ok, window);
-    box.setWindowModality(Qt::WindowModal);
-    box.setInformativeText(informativeText);
-    box.exec();
+    Modal box(new QMessageBox(QMessageBox::Warning, QStringLiteral("Nothing was saved"),
+                              QStringLiteral("Nothing was saved"), QMessageBox::Ok, window));
+    box.dialog->setInformativeText(informativeText);
+    box.dialog->exec();
 }
 
 std::optional<QString> EditorDialogs::chooseApp(QWidget* window)
 {
-    AppFileDialog dialog(window, QStringLiteral("Choose App"), QStringLiteral("/usr/share/applications"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("Applications (*.desktop)"), QStringLiteral("Executables (*)")});
-    dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted)
+    Modal dialog(new AppFileDialog(window, QStringLiteral("Choose App"), QStringLiteral("/usr/share/applications")));
+    dialog.dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog.dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog.dialog->setNameFilters({QStringLiteral("Applications (*.desktop)"), QStringLiteral("Executables (*)")});
+    if (!dialog.accepted())
         return std::nullopt;
-    const QString chosen = dialog.selectedFiles().value(0);
+    const QString chosen = dialog.dialog->selectedFiles().value(0);
     if (!isApplicationFile(chosen))
         return std::nullopt;
     return QFileInfo(chosen).absoluteFilePath();
@@ -119,21 +128,20 @@ std::optional<QString> EditorDialogs::chooseApp(QWidget* window)
 
 std::optional<QString> EditorDialogs::chooseFile(QWidget* window)
 {
-    FileOrFolderDialog dialog(window, QStringLiteral("Choose File or Folder"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.chosen.isEmpty())
+    Modal dialog(new FileOrFolderDialog(window, QStringLiteral("Choose File or Folder")));
+    dialog.dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog.dialog->setFileMode(QFileDialog::Directory);
+    dialog.dialog->setOption(QFileDialog::ShowDirsOnly, false);
+    if (!dialog.accepted() || dialog.dialog->chosen.isEmpty())
         return std::nullopt;
-    return dialog.chosen;
+    return dialog.dialog->chosen;
 }
 
 std::optional<QString> EditorDialogs::chooseImage(QWidget* window)
 {
-    QFileDialog dialog(window, QStringLiteral("Choose Image"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    Modal dialog(new QFileDialog(window, QStringLiteral("Choose Image")));
+    dialog.dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog.dialog->setFileMode(QFileDialog::ExistingFile);
     // One filter of every picture format the readers know, so any picture shows at once.
     QStringList patterns;
     const QMimeDatabase mimes;
@@ -141,11 +149,10 @@ std::optional<QString> EditorDialogs::chooseImage(QWidget* window)
         for (const QString& pattern : mimes.mimeTypeForName(QString::fromLatin1(type)).globPatterns())
             if (!patterns.contains(pattern))
                 patterns.append(pattern);
-    dialog.setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
-    dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.dialog->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    if (!dialog.accepted())
         return std::nullopt;
-    const QString chosen = dialog.selectedFiles().value(0);
+    const QString chosen = dialog.dialog->selectedFiles().value(0);
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;
@@ -153,10 +160,13 @@ std::optional<QString> EditorDialogs::chooseImage(QWidget* window)
 
 std::optional<QColor> EditorDialogs::chooseColor(QWidget* window, const QColor& initial, const QString& title)
 {
-    const QColor chosen = QColorDialog::getColor(initial, window, title);
-    if (!chosen.isValid())
+    Modal dialog(new QColorDialog(initial, window));
+    dialog.dialog->setWindowTitle(title);
+    if (!dialog.accepted())
         return std::nullopt;
-    QColor opaque = chosen;
+    QColor opaque = dialog.dialog->selectedColor();
+    if (!opaque.isValid())
+        return std::nullopt;
     opaque.setAlpha(255);
     return opaque;
 }

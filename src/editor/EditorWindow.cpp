@@ -76,6 +76,17 @@ void fillPicker(QComboBox* picker, const QList<PickerItem>& items, const QString
     picker->setCurrentIndex(std::max(0, picker->findData(selected)));
 }
 
+// One line, cut in the middle when wider than `width`; the whole text as its tooltip.
+QLabel* elidedLabel(const QString& text, int width, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, width);
+    label->setText(shown);
+    if (shown != text)
+        label->setToolTip(text);
+    return label;
+}
+
 QString lastComponent(const QString& path)
 {
     QString trimmed = path;
@@ -361,9 +372,10 @@ void EditorWindow::addPathRow(const QString& title, QString EditorState::*field,
     auto* choose = new QPushButton(QStringLiteral("Choose…"), host);
     choose->setObjectName(QStringLiteral("chooseButton"));
     connect(choose, &QPushButton::clicked, this, [this, field, application, show] {
+        QPointer<EditorWindow> self(this);
         const std::optional<QString> chosen =
             application ? EditorDialogs::current().chooseApp(this) : EditorDialogs::current().chooseFile(this);
-        if (!chosen)
+        if (!self || !chosen)
             return;
         state_->*field = *chosen;
         show();
@@ -433,7 +445,7 @@ void EditorWindow::addAlbumRows()
     QWidget* host = actionForm_->parentWidget();
     if (!state_->albumKey.isEmpty()) {
         const AlbumEntry chosen = AlbumEntry::fromKey(state_->albumKey);
-        auto* name = new QLabel(chosen.name, host);
+        auto* name = elidedLabel(chosen.name, 230, host);
         name->setObjectName(QStringLiteral("selectedAlbum"));
         QList<QWidget*> items{name};
         if (!chosen.artist.isEmpty()) {
@@ -488,7 +500,7 @@ void EditorWindow::refreshAlbumList()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 2, 4, 2);
         line->setSpacing(6);
-        auto* name = new QLabel(album.name, row);
+        auto* name = elidedLabel(album.name, 200, row);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name);
         if (!album.artist.isEmpty()) {
@@ -618,8 +630,10 @@ void EditorWindow::rebuildIconRows()
         auto* background = new ColorButton(state_->builderColor, host);
         background->setObjectName(QStringLiteral("backgroundButton"));
         connect(background, &QPushButton::clicked, this, [this, background] {
-            if (const auto chosen =
-                    EditorDialogs::current().chooseColor(this, state_->builderColor, QStringLiteral("Background"))) {
+            QPointer<QWidget> alive(background);
+            const auto chosen =
+                EditorDialogs::current().chooseColor(this, state_->builderColor, QStringLiteral("Background"));
+            if (alive && chosen) {
                 state_->builderColor = *chosen;
                 background->setColor(*chosen);
                 edited();
@@ -684,7 +698,9 @@ void EditorWindow::rebuildIconRows()
         auto* tint = new ColorButton(state_->symbolColor, host);
         tint->setObjectName(QStringLiteral("tintButton"));
         connect(tint, &QPushButton::clicked, this, [this, tint] {
-            if (const auto chosen = EditorDialogs::current().chooseColor(this, state_->symbolColor, QStringLiteral("Tint"))) {
+            QPointer<QWidget> alive(tint);
+            const auto chosen = EditorDialogs::current().chooseColor(this, state_->symbolColor, QStringLiteral("Tint"));
+            if (alive && chosen) {
                 state_->symbolColor = *chosen;
                 tint->setColor(*chosen);
                 edited();
@@ -701,8 +717,9 @@ void EditorWindow::rebuildIconRows()
 
 void EditorWindow::chooseImage()
 {
+    QPointer<EditorWindow> self(this);
     const std::optional<QString> chosen = EditorDialogs::current().chooseImage(this);
-    if (!chosen)
+    if (!self || !chosen)
         return;
     // The copy lands in the icons folder at once, saved or not.
     const std::optional<QString> fileName = IconResolver::importCustomImage(*chosen);
@@ -733,7 +750,8 @@ void EditorWindow::save()
         QPointer<EditorWindow> self(this);
         const bool change = EditorDialogs::current().confirmFolderChange(
             this, FolderCopy::removesTiles(decision.folderChildren, QStringLiteral("Changing")));
-        if (!self || !change)
+        // An editor dropped meanwhile (another tile opened) saves nothing.
+        if (!self || state_->isClosed() || !change)
             return;
         // The deck may have changed while the question was up: decide again on what is there now.
         decision = state_->decideSave(store.pages(), capacity, true);

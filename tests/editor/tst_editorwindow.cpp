@@ -28,6 +28,7 @@ namespace {
 
 struct ScriptedDialogs final : EditorDialogs {
     bool change = false;
+    std::function<void()> whileAsking;
     QStringList asked;
     QStringList warnings;
     std::optional<QString> image;
@@ -37,6 +38,8 @@ struct ScriptedDialogs final : EditorDialogs {
     bool confirmFolderChange(QWidget*, const QString& text) override
     {
         asked.append(text);
+        if (whileAsking)
+            whileAsking();
         return change;
     }
     void warnNothingSaved(QWidget*, const QString& text) override { warnings.append(text); }
@@ -380,6 +383,24 @@ private slots:
             QCOMPARE(store().tile(0, 0), stored);
             QCOMPARE(find<QLineEdit>("urlField")->text(), QStringLiteral("https://x.example"));
         }
+    }
+
+    // Another tile opened from the deck while the question is up drops this editor: "Change"
+    // then saves nothing.
+    void droppedWhileAsking()
+    {
+        dialogs_->change = true;
+        const Tile stored = folderOfApps("F", {"a", "b"});
+        store().setPages({page({stored})});
+        EditorWindowController::show(top(0, 0));
+        QPointer<EditorWindow> first = EditorWindowController::window();
+        choose(find<QComboBox>("typePicker"), QStringLiteral("Now Playing (Music)"));
+        dialogs_->whileAsking = [] { EditorWindowController::show(top(0, 4)); };
+        first->save();
+        QCOMPARE(dialogs_->asked.size(), 1);
+        QCOMPARE(store().tile(0, 0), stored);
+        QTRY_VERIFY(!first);
+        QCOMPARE(EditorWindowController::window()->windowTitle(), QStringLiteral("Page 1 · Tile 5"));
     }
 
     // The edit has no place any more: nothing is written, the window stays with its fields.
