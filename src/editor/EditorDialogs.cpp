@@ -36,27 +36,35 @@ public:
     }
 };
 
-// The file chooser: a folder is taken with the choose button, a file too (the folder mode of
-// the dialog would refuse it).
+// The file chooser: a folder is taken with the choose button, and so is a file, typed or
+// highlighted (the folder mode of the dialog would refuse it, or open its folder instead).
 class FileOrFolderDialog final : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    FileOrFolderDialog(QWidget* parent, const QString& caption) : QFileDialog(parent, caption)
+    {
+        connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { highlighted_ = path; });
+    }
 
     QString chosen;
 
     void accept() override
     {
-        const QString path = selectedFiles().value(0);
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            chosen = info.absoluteFilePath();
-            QDialog::accept();
-            return;
+        for (const QString& path : {selectedFiles().value(0), highlighted_}) {
+            const QFileInfo info(path);
+            if (!path.isEmpty() && info.isFile()) {
+                chosen = info.absoluteFilePath();
+                QDialog::accept();
+                return;
+            }
         }
-        if (info.isDir())
-            chosen = info.absoluteFilePath();
+        const QFileInfo folder(selectedFiles().value(0));
+        if (folder.isDir())
+            chosen = folder.absoluteFilePath();
         QFileDialog::accept();
     }
+
+private:
+    QString highlighted_;
 };
 
 // Dialogs live on the heap as children of the editor: the editor may be dropped while one is up

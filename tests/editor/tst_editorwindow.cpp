@@ -17,6 +17,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -444,6 +448,59 @@ private slots:
         QCOMPARE(find<QLineEdit>("labelField")->text(), QStringLiteral("Dark"));
         QCOMPARE(find<QComboBox>("iconStylePicker")->currentText(), QStringLiteral("Tile Builder"));
         QVERIFY(store().tile(0, 0).isEmpty());
+    }
+
+    // The real choosers, driven from inside their own loops: the application chooser takes a
+    // desktop entry or an executable and nothing else; the file chooser a file or a folder.
+    void choosers_data()
+    {
+        QTest::addColumn<bool>("application");
+        QTest::addColumn<QString>("pick");  // relative to the temporary folder
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("app: desktop entry") << true << "apps/editor.desktop" << true;
+        QTest::newRow("app: executable") << true << "apps/run.sh" << true;
+        QTest::newRow("app: plain file") << true << "apps/notes.txt" << false;
+        QTest::newRow("file: plain file") << false << "apps/notes.txt" << true;
+        QTest::newRow("file: folder") << false << "apps" << true;
+    }
+    void choosers()
+    {
+        QFETCH(bool, application);
+        QFETCH(QString, pick);
+        QFETCH(bool, taken);
+        EditorDialogs::install(std::make_unique<EditorDialogs>());
+        const QString root = env_->tempPath();
+        QDir(root).mkpath("apps");
+        for (const char* name : {"apps/editor.desktop", "apps/run.sh", "apps/notes.txt"}) {
+            QFile file(root + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        QFile(root + "/apps/run.sh").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString path = root + '/' + pick;
+        QWidget host;
+        QTimer::singleShot(0, [&] {
+            QFileDialog* dialog = nullptr;
+            QDeadlineTimer deadline(10000);
+            while (!dialog && !deadline.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                dialog = host.findChild<QFileDialog*>();
+            }
+            if (!dialog)
+                return;
+            // Typed into the name field, as a user may.
+            dialog->setDirectory(QFileInfo(path).absolutePath());
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (!name)
+                return;
+            name->setText(QFileInfo(path).fileName());
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->isVisible())
+                QMetaObject::invokeMethod(dialog, "reject");
+        });
+        const std::optional<QString> chosen =
+            application ? EditorDialogs::current().chooseApp(&host) : EditorDialogs::current().chooseFile(&host);
+        QCOMPARE(chosen.value_or("(none)"), taken ? QFileInfo(path).absoluteFilePath() : QString("(none)"));
     }
 
     // Pixel probes: the plate's colour on the builder preview, the tint on the symbol preview.
