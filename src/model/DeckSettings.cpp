@@ -324,6 +324,17 @@ void DeckSettings::setGridRows(int value)
     emit gridRowsChanged();
 }
 
+void DeckSettings::setGrid(int columns, int rows)
+{
+    gridColumns_ = columns;
+    gridRows_ = rows;
+    write(QStringLiteral("gridColumns"), QVariant(columns));
+    write(QStringLiteral("gridRows"), QVariant(rows));
+    emit gridColumnsChanged();
+    emit gridRowsChanged();
+    emit metricsChanged();
+}
+
 void DeckSettings::setClickSoundEnabled(bool value)
 {
     clickSoundEnabled_ = value;

@@ -108,6 +108,9 @@ public:
     void setIsPinned(bool value);
     void setGridColumns(int value);
     void setGridRows(int value);
+    // Both grid keys written before anyone hears of either, so no observer sees a grid made of
+    // one new and one old value.
+    void setGrid(int columns, int rows);
     void setClickSoundEnabled(bool value);
     void setIsCompact(bool value);
     void setShowDockIcon(bool value);

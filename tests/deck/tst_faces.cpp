@@ -457,6 +457,29 @@ private slots:
         QCOMPARE(FaceCache::shared().misses(), 3);
     }
 
+    void refreshTickReloadsCustomPictures()
+    {
+        const auto url = TileAction::openURL(QStringLiteral("https://example.com"));
+        customFile(QStringLiteral("swap.png"), solid(QColor(220, 0, 0)));
+        DeckScene scene;
+        auto* view = new TileIconView(Tile("S", TileIcon::custom("swap.png"), url), 92.0, 0.35, 0, true);
+        scene.addItem(view);
+        auto paint = [&] {
+            QImage image = blank();
+            QPainter p(&image);
+            scene.render(&p, QRectF(0, 0, 92, 92), QRectF(0, 0, 92, 92));
+            return image.pixelColor(46, 46);
+        };
+        QVERIFY(near(paint(), QColor(220, 0, 0)));
+        // The editor writes a new picture under the name, empties the icon caches and bumps the
+        // tick; until the tick the face keeps what it showed.
+        customFile(QStringLiteral("swap.png"), solid(QColor(0, 0, 220)));
+        IconResolver::clearCaches();
+        QVERIFY(near(paint(), QColor(220, 0, 0)));
+        TileStore::shared().setIconRefreshTick(TileStore::shared().iconRefreshTick() + 1);
+        QVERIFY(near(paint(), QColor(0, 0, 220)));
+    }
+
     void autoIconKeys_data()
     {
         QTest::addColumn<std::optional<TileAction>>("action");
