@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QVariantList>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -63,11 +64,12 @@ std::optional<int> integer(const QVariant& v)
     return int(d);
 }
 
-// A grid needs at least one column and one row; anything less has no tile side.
+// A grid needs at least one column and one row; anything less has no tile side, and a count
+// far above the presets (3 and 4) would pad every page to more slots than memory holds.
 int gridCount(const QVariant& v)
 {
     const auto n = integer(v);
-    return n && *n >= 1 ? *n : 3;
+    return n && *n >= 1 && *n <= DeckSettings::maxGridCount ? *n : 3;
 }
 
 bool boolean(const QVariant& v, bool fallback)
@@ -268,6 +270,11 @@ DeckSettings::DeckSettings(QObject* parent)
     fullScreenShortcut_ = combo(v("fullScreenShortcut"));
     orbitMouseButton_ = defaultsInteger(v("orbitMouseButton"));
     summonMouseButton_ = defaultsInteger(v("summonMouseButton"));
+}
+
+int DeckSettings::slotsPerPage() const
+{
+    return std::clamp(gridColumns_, 0, maxGridCount) * std::clamp(gridRows_, 0, maxGridCount);
 }
 
 double DeckSettings::tilePadding() const

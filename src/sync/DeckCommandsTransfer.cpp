@@ -88,6 +88,9 @@ void importDeck()
         return;
 
     TileStore& store = TileStore::shared();
+    // The store's own backup on its next save is skipped when another one was made in the same
+    // second, and misses edits it has not saved yet: the promised backup is taken here.
+    TileStore::saveBackup(store.pages(), store.pageNames());
     const int page = store.currentPage();
     const bool gridChanged = DeckTransfer::apply(prepared->deck);
     store.goToPage(page);

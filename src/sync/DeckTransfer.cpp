@@ -1,5 +1,6 @@
 #include "sync/DeckTransfer.h"
 
+#include "deck/IconResolver.h"
 #include "model/DeckFormat.h"
 #include "model/DeckSettings.h"
 #include "model/TileJson.h"
@@ -22,6 +23,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace DeckTransfer {
 namespace {
@@ -351,7 +354,7 @@ DeckFile snapshot(const Pages& pages, const PageNames& names, int gridColumns, i
     const QString iconsDir = TileStore::iconsDir();
     for (const QString& name : customIconNames(pages)) {
         // Only a regular file directly inside the icons folder, never a path out of it.
-        if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        if (!IconResolver::isPlainFileName(name))
             continue;
         const QString path = iconsDir + u'/' + name;
         const QFileInfo info(path);
@@ -429,7 +432,7 @@ std::optional<VettedIcon> vet(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(imageAllocationLimitMB);
+    reader.setAllocationLimit(IconNormalizer::kAllocationLimitMB);
     if (!reader.canRead())
         return std::nullopt;
     int frames = reader.imageCount();
@@ -465,7 +468,7 @@ std::optional<VettedIcon> vet(const QByteArray& bytes)
         again.open(QIODevice::ReadOnly);
         QImageReader frameReader(&again);
         frameReader.setDecideFormatFromContent(true);
-        frameReader.setAllocationLimit(imageAllocationLimitMB);
+        frameReader.setAllocationLimit(IconNormalizer::kAllocationLimitMB);
         for (int i = 0; i < chosen; ++i) {
             if (!frameReader.jumpToNextImage())
                 return QImage();
@@ -548,16 +551,25 @@ std::optional<QString> storeIcon(const VettedIcon& icon, const QString& nameInFi
 
 Pages storeIcons(const DeckFile& file)
 {
-    QHash<QString, QString> stored;
+    struct Job {
+        QString name;
+        QByteArray bytes;
+        std::optional<VettedIcon> vetted;
+    };
+    QList<Job> jobs;
     for (const QString& name : customIconNames(file.pages)) {
         const auto bytes = file.icons.constFind(name);
-        if (bytes == file.icons.cend())
+        if (bytes != file.icons.cend())
+            jobs.append({name, *bytes, std::nullopt});
+    }
+    // Decoding dominates: vet side by side, then store one after another.
+    QtConcurrent::blockingMap(QThreadPool::globalInstance(), jobs, [](Job& job) { job.vetted = vet(job.bytes); });
+    QHash<QString, QString> stored;
+    for (const Job& job : jobs) {
+        if (!job.vetted)
             continue;
-        const auto vetted = vet(*bytes);
-        if (!vetted)
-            continue;
-        if (const auto storedName = storeIcon(*vetted, name))
-            stored.insert(name, *storedName);
+        if (const auto storedName = storeIcon(*job.vetted, job.name))
+            stored.insert(job.name, *storedName);
     }
     std::function<void(Tile&)> rewrite = [&](Tile& tile) {
         if (tile.icon.kind == TileIcon::Kind::custom) {
@@ -579,7 +591,11 @@ Pages storeIcons(const DeckFile& file)
 
 bool apply(const DeckFile& file)
 {
-    const Pages pages = storeIcons(file);
+    return applyStored(file, storeIcons(file));
+}
+
+bool applyStored(const DeckFile& file, const Pages& pages)
+{
     DeckSettings& settings = DeckSettings::shared();
     bool gridChanged = false;
     if (isSupportedGrid(file.gridColumns, file.gridRows)

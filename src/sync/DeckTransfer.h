@@ -48,8 +48,6 @@ inline constexpr qint64 maxFramePixels = 120'000'000;
 inline constexpr int largestKeptSide = 2048;
 inline constexpr int largestReencodedSide = 1024;
 inline constexpr int maxPlainBaseLength = 80;
-// Largest picture a decoder may allocate while vetting, in megabytes.
-inline constexpr int imageAllocationLimitMB = 256;
 
 // Compact JSON, keys sorted, absent optionals left out, dates in UTC whole seconds with "Z".
 QByteArray encode(const DeckFile& file);
@@ -85,10 +83,13 @@ std::optional<VettedIcon> vet(const QByteArray& bytes);
 bool isPlainFileName(const QString& name);
 // The name the icon now has in the icons folder; nothing when no candidate could hold it.
 std::optional<QString> storeIcon(const VettedIcon& icon, const QString& nameInFile);
-// The file's pages with each custom icon pointing at its stored copy, or automatic.
+// The file's pages with each custom icon pointing at its stored copy, or automatic. Icons are
+// vetted in parallel on the global pool. Any thread.
 Pages storeIcons(const DeckFile& file);
 // Stores the icons, takes the grid when it is one we offer, replaces the live deck. True when
-// the grid changed.
+// the grid changed. Main thread.
 bool apply(const DeckFile& file);
+// apply's main-thread part, for pages that storeIcons already gave.
+bool applyStored(const DeckFile& file, const Pages& storedPages);
 
 }  // namespace DeckTransfer

@@ -3,6 +3,8 @@
 #include "platform/Services.h"
 #include "platform/fake/FakeFavoriteApps.h"
 #include "platform/fake/FakeLoginItem.h"
+#include "platform/fake/FakeWindowSystem.h"
+#include "sync/DateText.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
@@ -299,6 +301,45 @@ private slots:
         DeckCommands::restoreBackup({env->tempPath() + QStringLiteral("/gone.json"), QDateTime::currentDateTime()});
         QCOMPARE(alerts.last().text, QStringLiteral("Couldn't read that backup."));
         QCOMPARE(TileStore::shared().pages().at(0).at(0).label, QStringLiteral("Backed"));
+    }
+
+    void windowRestoreWhenTrusted()
+    {
+        platform::installService<platform::WindowSystem>(std::make_unique<platform::FakeWindowSystem>());
+        DeckCommands::enableWindowRestore();
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).text, QStringLiteral("App tiles already restore minimized apps."));
+        QCOMPARE(alerts.at(0).informative,
+                 QStringLiteral("Pallavoro has Accessibility access, so clicking an app tile brings its minimized windows "
+                                "forward like the Dock."));
+        platform::resetService<platform::WindowSystem>();
+    }
+
+    void dockIconStoresEveryTime()
+    {
+        env->defaults().writes.clear();
+        DeckCommands::setShowDockIcon(true);
+        DeckCommands::setShowDockIcon(true);
+        QCOMPARE(env->defaults().writes.count(QStringLiteral("showDockIcon")), 2);
+        QCOMPARE(rebuilds, 0);
+    }
+
+    void dateStyles_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("mediumDateShortTime");
+        QTest::addColumn<QString>("mediumDateMediumTime");
+        QTest::newRow("en_US") << "en_US" << "Feb 3, 2026, 2:05 PM" << "Feb 3, 2026, 2:05:09 PM";
+        QTest::newRow("de_DE") << "de_DE" << "3. Feb. 2026, 14:05" << "3. Feb. 2026, 14:05:09";
+    }
+    void dateStyles()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, mediumDateShortTime);
+        QFETCH(QString, mediumDateMediumTime);
+        const QDateTime when(QDate(2026, 2, 3), QTime(14, 5, 9));
+        QCOMPARE(DateText::mediumDateShortTime(when, QLocale(locale)), mediumDateShortTime);
+        QCOMPARE(DateText::mediumDateMediumTime(when, QLocale(locale)), mediumDateMediumTime);
     }
 
     void launchAtLoginFailureIsLogged()
