@@ -5,6 +5,7 @@
 #include "deck/EditModeState.h"
 #include "deck/Materials.h"
 #include "model/DeckSettings.h"
+#include "platform/Motion.h"
 #include "platform/Services.h"
 #include "platform/WindowLevels.h"
 
@@ -135,11 +136,45 @@ DeckGlassItem::DeckGlassItem(Part part, double cornerRadius, QGraphicsItem* pare
     setAcceptedMouseButtons(Qt::NoButton);
     // The pane repaints only when its look changes, not on every frame of a page change.
     setCacheMode(DeviceCoordinateCache);
-    auto refresh = [this] { update(); };
-    connect(&DeckSettings::shared(), &DeckSettings::backgroundOpacityChanged, this, refresh);
-    connect(&DeckSettings::shared(), &DeckSettings::chameleonGlassChanged, this, refresh);
-    connect(&ChameleonEngine::shared(), &ChameleonEngine::tintChanged, this, refresh);
-    connect(&EditModeState::shared(), &EditModeState::isEditingChanged, this, refresh);
+    fade_.setStartValue(0.0);
+    fade_.setEndValue(1.0);
+    fade_.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&fade_, &QVariantAnimation::finished, this, [this] {
+        fadeFrom_ = QPixmap();
+        update();
+    });
+    connect(&DeckSettings::shared(), &DeckSettings::backgroundOpacityChanged, this, [this] { update(); });
+    connect(&DeckSettings::shared(), &DeckSettings::chameleonGlassChanged, this, [this] { changeLook(400); });
+    connect(&ChameleonEngine::shared(), &ChameleonEngine::tintChanged, this, [this] { changeLook(400); });
+    connect(&EditModeState::shared(), &EditModeState::isEditingChanged, this, [this] { changeLook(200); });
+}
+
+void DeckGlassItem::changeLook(int ms)
+{
+    update();
+    if (!shown_ || size_.isEmpty() || !scene() || platform::reduceMotion() || DeckScene::contextOf(this).renderingStatic)
+        return;
+    const qreal ratio = 2;
+    QPixmap from((size_ * ratio).toSize());
+    from.setDevicePixelRatio(ratio);
+    from.fill(Qt::transparent);
+    {
+        QPainter painter(&from);
+        paintLook(&painter, *shown_);
+    }
+    fadeFrom_ = from;
+    fade_.stop();
+    fade_.setDuration(ms);
+    fade_.start();
+}
+
+void DeckGlassItem::paintLook(QPainter* painter, const DeckGlass::Look& look) const
+{
+    if (part_ == Part::background)
+        DeckGlass::paintBackground(painter, boundingRect(), cornerRadius_, look);
+    else
+        DeckGlass::paintEdge(painter, boundingRect(), cornerRadius_, look);
 }
 
 void DeckGlassItem::setSize(const QSizeF& size)
@@ -154,8 +189,16 @@ void DeckGlassItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
 {
     const DeckGlass::Look look = DeckGlass::currentLook(EditModeState::shared().isEditing(), opacity_,
                                                         DeckScene::contextOf(this).renderingStatic);
-    if (part_ == Part::background)
-        DeckGlass::paintBackground(painter, boundingRect(), cornerRadius_, look);
-    else
-        DeckGlass::paintEdge(painter, boundingRect(), cornerRadius_, look);
+    shown_ = look;
+    if (fadeFrom_.isNull() || fade_.state() != QAbstractAnimation::Running) {
+        paintLook(painter, look);
+        return;
+    }
+    const double t = fade_.currentValue().toDouble();
+    const double base = painter->opacity();
+    painter->setOpacity(base * (1 - t));
+    painter->drawPixmap(boundingRect(), fadeFrom_, QRectF(fadeFrom_.rect()));
+    painter->setOpacity(base * t);
+    paintLook(painter, look);
+    painter->setOpacity(base);
 }

@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QGraphicsObject>
+#include <QPixmap>
+#include <QVariantAnimation>
 #include <optional>
 
 class QPainter;
@@ -50,10 +52,17 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
+    // Cross-fades from the look shown so far over `ms` (the tint 0.4 s, editing 0.2 s).
+    void changeLook(int ms);
+    void paintLook(QPainter* painter, const DeckGlass::Look& look) const;
+
     Part part_;
     double cornerRadius_;
     QSizeF size_;
     std::optional<double> opacity_;
+    std::optional<DeckGlass::Look> shown_;
+    QPixmap fadeFrom_;
+    QVariantAnimation fade_;
 };
 
 using DeckGlassBackground = DeckGlassItem;

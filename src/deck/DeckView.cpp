@@ -127,21 +127,7 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
 
     pageArea_ = new Group(this);
     pageArea_->setPos(pad, pad);
-    const QSizeF pageSize(metrics_.pageWidth(), metrics_.pageHeight());
-    const int count = int(TileStore::shared().pages().size());
-    for (int p = 0; p < count; ++p) {
-        auto* grid = new PageGridView(p, metrics_, pageArea_);
-        grid->setTransformOriginPoint(pageSize.width() / 2, pageSize.height() / 2);
-        pages_.append(grid);
-        auto* spring = new SpringAnimator(Springs::page, this);
-        connect(spring, &SpringAnimator::valueChanged, grid, [grid, spring] {
-            const QRectF v = spring->toRectF();
-            grid->setOpacity(v.x());
-            grid->setScale(v.y());
-            grid->setX(v.width());
-        });
-        pageSprings_.append(spring);
-    }
+    syncPages();
 
     folderFade_.setDuration(160);
     folderFade_.setEasingCurve(QEasingCurve::OutCubic);
@@ -168,7 +154,11 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
     connect(&store, &TileStore::currentPageChanged, this, [this] { layoutPages(true); });
     connect(&DeckSettings::shared(), &DeckSettings::pageTransitionChanged, this, [this] { layoutPages(false); });
     connect(&FolderState::shared(), &FolderState::openChanged, this, &DeckView::folderChanged);
-    connect(&store, &TileStore::pagesChanged, this, &DeckView::folderChanged);
+    connect(&store, &TileStore::pagesChanged, this, [this] {
+        if (syncPages())
+            layoutPages(false);
+        folderChanged();
+    });
     connect(&EditModeState::shared(), &EditModeState::isEditingChanged, this, [this] {
         if (EditModeState::shared().isEditing())
             StarterHint::dismiss();
@@ -184,6 +174,34 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
 }
 
 DeckView::~DeckView() = default;
+
+bool DeckView::syncPages()
+{
+    // One grid per page, by position: pages added or removed at any place only change the
+    // count here, as every grid reads its tiles from the store by page number.
+    const int count = int(TileStore::shared().pages().size());
+    if (count == pages_.size())
+        return false;
+    while (pages_.size() > count) {
+        delete pages_.takeLast();
+        delete pageSprings_.takeLast();
+    }
+    const QSizeF pageSize(metrics_.pageWidth(), metrics_.pageHeight());
+    while (pages_.size() < count) {
+        auto* grid = new PageGridView(int(pages_.size()), metrics_, pageArea_);
+        grid->setTransformOriginPoint(pageSize.width() / 2, pageSize.height() / 2);
+        pages_.append(grid);
+        auto* spring = new SpringAnimator(Springs::page, this);
+        connect(spring, &SpringAnimator::valueChanged, grid, [grid, spring] {
+            const QRectF v = spring->toRectF();
+            grid->setOpacity(v.x());
+            grid->setScale(v.y());
+            grid->setX(v.width());
+        });
+        pageSprings_.append(spring);
+    }
+    return true;
+}
 
 void DeckView::layoutPages(bool animated)
 {

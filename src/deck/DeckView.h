@@ -54,6 +54,8 @@ protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
 
 private:
+    // Builds or drops page grids until there is one per page; whether the count changed.
+    bool syncPages();
     void layoutPages(bool animated);
     void rebuildStrip();
     void folderChanged();

@@ -78,7 +78,14 @@ QStringList deckPanelFigures()
     const QRectF area(QPointF(0, 0), panel.expandedSize());
     QImage frame((area.size() * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(2);
-    for (const auto transition : {PageTransitionOption::ripple, PageTransitionOption::depth, PageTransitionOption::crossfade}) {
+    // The first change of each kind paints faces not painted before; the later ones show the
+    // steady cost.
+    int round = 0;
+    for (const auto transition : {PageTransitionOption::ripple, PageTransitionOption::ripple, PageTransitionOption::ripple,
+                                  PageTransitionOption::depth, PageTransitionOption::depth,
+                                  PageTransitionOption::crossfade, PageTransitionOption::crossfade}) {
+        const bool first = round == 0 || transition != DeckSettings::shared().pageTransition();
+        ++round;
         DeckSettings::shared().setPageTransition(transition);
         store.goToPage(store.currentPage() == 0 ? 1 : 0);
         std::vector<double> times;
@@ -99,8 +106,8 @@ QStringList deckPanelFigures()
         const double median = times[times.size() / 2];
         const double worst = times.back();
         const char* name = transition == PageTransitionOption::ripple ? "ripple" : transition == PageTransitionOption::depth ? "depth" : "crossfade";
-        lines.append(QStringLiteral("page change (%1), %2 frames: median %3 ms, worst %4")
-                         .arg(QLatin1String(name))
+        lines.append(QStringLiteral("page change (%1%2), %3 frames: median %4 ms, worst %5")
+                         .arg(QLatin1String(name), first ? QStringLiteral(", first") : QString())
                          .arg(times.size())
                          .arg(median, 0, 'f', 2)
                          .arg(bench::againstTarget(worst, kTargetMs)));

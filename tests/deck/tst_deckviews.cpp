@@ -222,6 +222,28 @@ private slots:
         QVERIFY(deck->pages()[0]->isEnabled());
     }
 
+    void pagesAddedAndDeletedGetTheirGrids()
+    {
+        DeckScene scene;
+        auto* deck = new DeckView;
+        scene.addItem(deck);
+        QCOMPARE(deck->pages().size(), 3);
+        store().addPage();
+        QCOMPARE(deck->pages().size(), 4);
+        QCOMPARE(deck->pages().last()->page(), 3);
+        store().setCurrentPage(1);
+        store().deleteCurrentPage();
+        QCOMPARE(deck->pages().size(), 3);
+        for (int p = 0; p < 3; ++p)
+            QCOMPARE(deck->pages()[p]->page(), p);
+        // Only the page on show takes the pointer, and it lies on top.
+        const int current = store().currentPage();
+        for (PageGridView* grid : deck->pages()) {
+            QCOMPARE(grid->isEnabled(), grid->page() == current);
+            QCOMPARE(grid->zValue(), grid->page() == current ? 1.0 : 0.0);
+        }
+    }
+
     void folderGridAddressesFirstFreeChild()
     {
         FolderGridView grid({0, 1, std::nullopt}, DeckLayout::Metrics::current());

@@ -312,12 +312,15 @@ private slots:
 
     void movedPanelComesBackInItsPlace()
     {
+        stopDeck();
         startDeck();
         const quint64 other = find(QStringLiteral("Other window"))->id;
         windows().setFrameGeometry(other, QRect(0, 0, 200, 150));
         QTest::qWait(500);
         const QRect frame = panelFrame();
-        const QPoint grip(frame.left() + 6, frame.top() + 6);
+        // The strip's empty left end is background (the corners may be cut away without a
+        // compositor).
+        const QPoint grip(frame.left() + 30, frame.top() + 14 + 332 + 10 + 12);
         xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y())});
         QTest::qWait(200);
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
@@ -347,6 +350,7 @@ private slots:
         settings.insert(QStringLiteral("isCompact"), true);
         writeSettings(settings);
         xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
+        stopDeck();
         startDeck();
         QTRY_COMPARE_WITH_TIMEOUT(panelFrame().size(), QSize(106, 106), 5000);
         const QRect chip = panelFrame();
