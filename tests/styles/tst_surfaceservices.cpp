@@ -1,16 +1,21 @@
 // The surfaces' shared services: the Escape stack over the fake hot keys, the outside-click
 // rule and watchers, the screen of a stored display, and the surface window.
+#include "support/DeckFixtures.h"
 #include "deck/DeckScene.h"
+#include "deck/PageFlip.h"
+#include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/fake/FakeOutsidePresses.h"
 #include "platform/fake/FakeWindowLevels.h"
 #include "styles/SurfacePanel.h"
 #include "styles/SurfaceServices.h"
+#include "support/TestEnvironment.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTest>
 #include <QWindow>
 
@@ -19,6 +24,7 @@ Q_DECLARE_METATYPE(std::optional<int>)
 
 using Identities = QList<std::optional<QString>>;
 Q_DECLARE_METATYPE(Identities)
+Q_DECLARE_METATYPE(PageFlip::Scroll)
 
 namespace {
 
@@ -42,6 +48,7 @@ class TestSurfaceServices : public QObject {
     platform::FakeHotKeys* keys_ = nullptr;
     platform::FakeOutsidePresses* presses_ = nullptr;
     platform::FakeWindowLevels* levels_ = nullptr;
+    std::unique_ptr<TestEnvironment> env_;
 
     // Presses Escape and lets the hot key's action run on the main loop; false when no one
     // holds the key.
@@ -56,6 +63,7 @@ class TestSurfaceServices : public QObject {
 private slots:
     void initTestCase()
     {
+        env_ = std::make_unique<TestEnvironment>();
         auto keys = std::make_unique<platform::FakeHotKeys>();
         keys_ = keys.get();
         platform::installService<platform::HotKeys>(std::move(keys));
@@ -65,6 +73,40 @@ private slots:
         auto levels = std::make_unique<platform::FakeWindowLevels>();
         levels_ = levels.get();
         platform::installService<platform::WindowLevels>(std::move(levels));
+    }
+
+    // The surfaces share the desktop deck's page flip; the limits it must hold for them too.
+    void pageFlipLimits_data()
+    {
+        QTest::addColumn<PageFlip::Scroll>("scroll");
+        QTest::addColumn<int>("step");
+        QTest::newRow("tie goes vertical, up") << PageFlip::Scroll{-12, 12, true, false} << -1;
+        QTest::newRow("tie goes vertical, down") << PageFlip::Scroll{12, -12, true, false} << 1;
+        QTest::newRow("touchpad just above") << PageFlip::Scroll{0, -10.01, true, false} << 1;
+        QTest::newRow("wheel just above") << PageFlip::Scroll{0, -0.51, false, false} << 1;
+        QTest::newRow("wheel just below") << PageFlip::Scroll{0, 0.49, false, false} << 0;
+    }
+    void pageFlipLimits()
+    {
+        QFETCH(PageFlip::Scroll, scroll);
+        QFETCH(int, step);
+        QCOMPARE(PageFlip::decide(scroll, false, -1), step);
+    }
+
+    void flipPastTheLastPageStillCounts()
+    {
+        TileStore::shared().setPages({page({}), page({})});
+        TileStore::shared().setCurrentPage(1);
+        const QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+        QTest::qWait(150);  // past any earlier flip's pause
+        QVERIFY(PageFlip::handle(down));
+        QCOMPARE(TileStore::shared().currentPage(), 1);
+        // ... so the next notch right after it is held back.
+        const QWheelEvent up(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+        QVERIFY(!PageFlip::handle(up));
+        QCOMPARE(TileStore::shared().currentPage(), 1);
     }
 
     void escapeRunsTheTopHandler()
