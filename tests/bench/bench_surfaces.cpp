@@ -106,6 +106,19 @@ QStringList surfaceFigures()
     TileStore::shared().setCurrentPage(0);
 
     QStringList lines;
+    // What the run pays once, whatever shows first (fonts, the icon font, the first window):
+    // a one-cell surface of a face the big one does not use.
+    {
+        TileStore::shared().setPages({mixedPage(kCells) + Page{Tile("Once", TileIcon::symbol("star.fill", "#FFCC00"),
+                                                                   TileAction::openURL("https://example.org"))}});
+        QElapsedTimer timer;
+        timer.start();
+        SurfacePanel first(QRect(0, 0, 100, 100), false);
+        first.scene()->addItem(new StyleTileView({0, kCells, std::nullopt}, 64));
+        first.show();
+        first.view()->viewport()->repaint();
+        lines.append(QStringLiteral("first surface of the run, one cell: %1 ms").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 2));
+    }
     const double cold = showToFirstFrame();
     const double warm = bench::medianMs(10, [] { showToFirstFrame(); });
     lines.append(QStringLiteral("48-cell surface, show() to first frame, faces drawn afresh: %1")
