@@ -125,6 +125,11 @@ void RailController::install()
     view_ = new RailView(&model_);
     FolderHostEnvironment::set(static_cast<QGraphicsItem*>(view_), FolderHost::rail);
     panel_->scene()->addItem(view_);
+    // The window manager may place a window as it maps it: ours goes where the layout says.
+    connect(panel_, &SurfacePanel::shown, this, [this] {
+        if (panel_ && !frame_.isEmpty())
+            panel_->setFrame(frame_);
+    });
 
     refresh();
     model_.setTucked(DeckSettings::shared().railAutoHide());
@@ -286,6 +291,17 @@ bool RailController::eventFilter(QObject* watched, QEvent* event)
             if (event->type() == QEvent::Show)
                 any = true;
             setMenuOpen(any);
+        }
+        break;
+    case QEvent::Move:
+        // The window manager may place the window its own way as it maps it: ours goes back to
+        // where the layout says.
+        if (panel_ && watched == panel_.data() && !frame_.isEmpty()
+            && panel_->geometry().topLeft() != DesktopPanelController::toQt(frame_).topLeft()) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (panel_)
+                    panel_->setFrame(frame_);
+            }, Qt::QueuedConnection);
         }
         break;
     case QEvent::Wheel:
