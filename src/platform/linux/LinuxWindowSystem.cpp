@@ -163,6 +163,8 @@ public:
         sendToRoot(display_, window, atoms_.activeWindow, {sourcePager, CurrentTime, 0, 0, 0});
         XFlush(display_);
         requests.store(sentRequests(display_));
+        if (XQLength(display_) > 0)
+            drain();
     }
 
     std::atomic<quint64> requests{0};
@@ -174,6 +176,15 @@ private:
     };
 
     void drain()
+    {
+        // The reads below wait for replies, and Xlib queues the notices that come meanwhile where
+        // the socket notifier cannot see them: they are taken in the next round.
+        do
+            drainOnce();
+        while (XQLength(display_) > 0);
+    }
+
+    void drainOnce()
     {
         Dirty dirty;
         while (XPending(display_) > 0) {
