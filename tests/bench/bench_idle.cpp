@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -130,6 +131,7 @@ void closeWindows(QProcess* helper)
 struct Usage {
     double cpuSeconds = 0;
     qint64 switches = 0;
+    QHash<QString, std::pair<double, qint64>> threads;  // by name: CPU seconds, switches
 };
 
 Usage usageOf(qint64 pid)
@@ -149,12 +151,24 @@ Usage usageOf(qint64 pid)
     const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& task : tasks) {
         QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
-        if (!status.open(QIODevice::ReadOnly))
+        QFile taskStat(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(task));
+        if (!status.open(QIODevice::ReadOnly) || !taskStat.open(QIODevice::ReadOnly))
             continue;
+        QString name;
+        qint64 switches = 0;
         for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                name = QString::fromUtf8(line.mid(5).trimmed());
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                usage.switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+                switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         }
+        usage.switches += switches;
+        const QByteArray text = taskStat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const double cpu = fields.size() > 12 ? (fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK)) : 0;
+        auto& entry = usage.threads[name];
+        entry.first += cpu;
+        entry.second += switches;
     }
     return usage;
 }
@@ -198,6 +212,17 @@ QString idleFigure(const QString& what, int windows, int entries)
 
     const double percent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds;
     const double perSecond = double(after.switches - before.switches) / seconds;
+    QString where;
+    if (percent >= kIdleTargetPercent || perSecond >= kWakeupTarget) {
+        // Where it goes, by thread name.
+        for (auto it = after.threads.constBegin(); it != after.threads.constEnd(); ++it) {
+            const auto was = before.threads.value(it.key());
+            const double cpu = 100.0 * (it->first - was.first) / seconds;
+            const double switches = double(it->second - was.second) / seconds;
+            if (cpu > 0 || switches >= 1)
+                where += QStringLiteral("; %1 %2 % %3/s").arg(it.key()).arg(cpu, 0, 'f', 1).arg(switches, 0, 'f', 0);
+        }
+    }
     return QStringLiteral("%1, idle over %2 s: %3 % of a core (target < %4 %)%5, %6 context switches/s (target < %7)%8")
         .arg(what)
         .arg(seconds)
@@ -206,7 +231,8 @@ QString idleFigure(const QString& what, int windows, int entries)
         .arg(percent >= kIdleTargetPercent ? QStringLiteral(" OVER TARGET") : QString())
         .arg(perSecond, 0, 'f', 1)
         .arg(kWakeupTarget)
-        .arg(perSecond >= kWakeupTarget ? QStringLiteral(" OVER TARGET") : QString());
+        .arg(perSecond >= kWakeupTarget ? QStringLiteral(" OVER TARGET") : QString())
+        + where;
 }
 
 using FakeKeyEvent = int (*)(Display*, unsigned int, int, unsigned long);
