@@ -2,6 +2,7 @@
 #include "actions/NowPlayingModel.h"
 #include "actions/TileStateProvider.h"
 #include "actions/WindowSnap.h"
+#include "band/BandEngines.h"
 #include "model/TileStore.h"
 #include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     // The services that exist so far, in launch order; the deck's windows join them later.
     TileStore::shared();
     DeckHotKeys::registerAll();
+    BandEngines::installHooks(StyleCoordinator::shared());
     StyleCoordinator::shared().start();
     DeckHotKeys::startPopOutTriggers();
     NowPlayingModel::shared().start();
