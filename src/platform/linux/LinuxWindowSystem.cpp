@@ -3,7 +3,8 @@
 // A watcher thread of the service's own keeps a cache of the managed windows over an Xlib
 // connection of its own: every window is described once when it appears, and after that only the
 // property that a notice names is read again. Listing windows and asking for the active one read
-// that cache, so they cost no X traffic and never wait for a thread that talks to the server.
+// that cache, so they cost no X traffic and never wait for a thread that talks to the server. On
+// the main thread the cache moves on together with the notices, one turn of the event loop each.
 // Frames are read and written over a second connection, used only by those calls.
 #include "platform/WindowSystem.h"
 #include "platform/linux/XErrorTrap.h"
@@ -127,8 +128,7 @@ struct Snapshot {
     quint64 active = 0;
 };
 
-// Owns the watching connection; lives on the watcher thread once started (the first fill runs on
-// the thread that makes the service).
+// Owns the watching connection; lives on the watcher thread.
 class Watcher : public QObject {
 public:
     enum Change { listChanged = 1, detailsChanged = 2, activeChanged = 4 };
@@ -146,8 +146,11 @@ public:
         readList();
         readStacking();
         readActive();
-        publish_(snapshot(), 0);
         requests.store(sentRequests(display_));
+        // Whoever asked before this first look saw no windows.
+        const Snapshot first = snapshot();
+        activeNoted_ = activeIdentity(first);
+        publish_(first, listChanged | detailsChanged | activeChanged);
     }
 
     // On the watcher thread.
@@ -242,13 +245,38 @@ private:
         }
         if (dirty.stacking || dirty.list)
             readStacking();
-        if (dirty.active && readActive())
-            changes |= activeChanged;
+        if (dirty.active)
+            readActive();
         const bool anything = dirty.list || dirty.stacking || dirty.active || !dirty.pid.isEmpty()
                               || !dirty.wmClass.isEmpty() || !dirty.state.isEmpty() || !dirty.title.isEmpty();
         requests.store(sentRequests(display_));
-        if (anything)
-            publish_(snapshot(), changes);
+        if (!anything)
+            return;
+        const Snapshot now = snapshot();
+        // The active window changes for its listeners also when the window manager named it
+        // before it listed it: only then does it have a process and a class.
+        const ActiveIdentity active = activeIdentity(now);
+        if (!(active == activeNoted_)) {
+            activeNoted_ = active;
+            changes |= activeChanged;
+        }
+        publish_(now, changes);
+    }
+
+    struct ActiveIdentity {
+        quint64 id = 0;
+        qint64 pid = 0;
+        QString executable, wmInstance, wmClass;
+        bool operator==(const ActiveIdentity&) const = default;
+    };
+
+    ActiveIdentity activeIdentity(const Snapshot& state) const
+    {
+        ActiveIdentity identity;
+        identity.id = state.active;
+        if (auto it = known_.constFind(Window(state.active)); it != known_.constEnd())
+            identity = {state.active, it->pid, it->executable, it->wmInstance, it->wmClass};
+        return identity;
     }
 
     // Whether a window came or went.
@@ -284,14 +312,10 @@ private:
         stacking_ = windowList(display_, root_, atoms_.clientListStacking);
     }
 
-    // Whether the active window changed.
-    bool readActive()
+    void readActive()
     {
         const std::vector<Window> active = windowList(display_, root_, atoms_.activeWindow);
-        const quint64 now = active.empty() ? 0 : quint64(active.front());
-        const bool changed = now != active_;
-        active_ = now;
-        return changed;
+        active_ = active.empty() ? 0 : quint64(active.front());
     }
 
     WindowInfo describe(Window window)
@@ -397,6 +421,7 @@ private:
     std::vector<Window> clientOrder_;
     std::vector<Window> stacking_;
     quint64 active_ = 0;
+    ActiveIdentity activeNoted_;  // as its listeners last heard of it
 };
 
 class LinuxWindowSystem final : public WindowSystem {
@@ -423,18 +448,27 @@ public:
                 QMutexLocker lock(&stateMutex_);
                 state_ = snapshot;
             }
-            if (changes & Watcher::listChanged)
-                emit windowListChanged();
-            if (changes & Watcher::detailsChanged)
-                emit windowDetailsChanged();
-            if (changes & Watcher::activeChanged)
-                emit activeWindowChanged();
+            // The main thread sees each change together with its notice: a handler reads the
+            // windows as the notice found them, not as a later one left them.
+            QMetaObject::invokeMethod(this, [this, snapshot, changes] {
+                mainState_ = snapshot;
+                if (changes & Watcher::listChanged)
+                    emit windowListChanged();
+                if (changes & Watcher::detailsChanged)
+                    emit windowDetailsChanged();
+                if (changes & Watcher::activeChanged)
+                    emit activeWindowChanged();
+            }, Qt::QueuedConnection);
         });
-        watcher_->fill();
         thread_.setObjectName(QStringLiteral("window watcher"));
         watcher_->moveToThread(&thread_);
         thread_.start();
-        QMetaObject::invokeMethod(watcher_, [this] { watcher_->start(); }, Qt::QueuedConnection);
+        // The first look (a few requests per window) is the watcher's too: the thread that made
+        // the service goes on at once.
+        QMetaObject::invokeMethod(watcher_, [this] {
+            watcher_->fill();
+            watcher_->start();
+        }, Qt::QueuedConnection);
     }
 
     ~LinuxWindowSystem() override
@@ -454,24 +488,18 @@ public:
 
     QList<WindowInfo> windows() override
     {
+        if (onMainThread())
+            return mainState_.frontFirst;
         QMutexLocker lock(&stateMutex_);
         return state_.frontFirst;
     }
 
     std::optional<WindowInfo> activeWindow() override
     {
+        if (onMainThread())
+            return activeIn(mainState_);
         QMutexLocker lock(&stateMutex_);
-        if (!state_.active)
-            return std::nullopt;
-        for (const WindowInfo& window : std::as_const(state_.frontFirst)) {
-            if (window.id == state_.active)
-                return window;
-        }
-        // Active but not managed (a desktop or panel window): what the server says of it is
-        // not cached; its id is all there is.
-        WindowInfo window;
-        window.id = state_.active;
-        return window;
+        return activeIn(state_);
     }
 
     void unminimise(quint64 window) override { activate(window); }
@@ -551,6 +579,23 @@ private:
         x11::ErrorTrap trap_;
     };
 
+    bool onMainThread() const { return QThread::currentThread() == thread(); }
+
+    static std::optional<WindowInfo> activeIn(const Snapshot& state)
+    {
+        if (!state.active)
+            return std::nullopt;
+        for (const WindowInfo& window : state.frontFirst) {
+            if (window.id == state.active)
+                return window;
+        }
+        // Active but not managed (a desktop or panel window): what the server says of it is
+        // not cached; its id is all there is.
+        WindowInfo window;
+        window.id = state.active;
+        return window;
+    }
+
     void activate(quint64 window)
     {
         if (!display_ || !window)
@@ -625,7 +670,8 @@ private:
     Watcher* watcher_ = nullptr;
     QThread thread_;
     QMutex stateMutex_;  // held only to copy the snapshot in or out
-    Snapshot state_;
+    Snapshot state_;      // the latest, for other threads
+    Snapshot mainState_;  // as of the last notice delivered, for the main thread
 };
 
 }  // namespace
