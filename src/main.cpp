@@ -9,10 +9,12 @@
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/QuitSignals.h"
+#include "platform/WindowSystem.h"
 #include "styles/StyleCoordinator.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -20,6 +22,19 @@ int main(int argc, char* argv[])
     // Wayland it runs on XWayland unless the user asked for another platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Without a display the toolkit would abort with advice that does not apply.
+    QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0)
+            platformName = argv[i + 1];
+    }
+    if ((platformName == "xcb" || platformName.startsWith("xcb:")) && !platform::WindowSystem::displayReachable()) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr, "Pallavoro needs an X11 display (XWayland counts), and %s.\n",
+                     display.isEmpty() ? "DISPLAY is not set"
+                                       : qPrintable(QStringLiteral("%1 cannot be opened").arg(QString::fromLocal8Bit(display))));
+        return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pallavoro"));
