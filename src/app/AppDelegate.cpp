@@ -82,7 +82,8 @@ constexpr auto controlOption = Qt::CTRL | Qt::ALT;
 
 AppDelegate& AppDelegate::shared()
 {
-    static AppDelegate* delegate = new AppDelegate(StyleCoordinator::shared(), qApp);
+    // Kept for the whole run, past the application object: its menus outlive the event loop.
+    static AppDelegate* delegate = new AppDelegate(StyleCoordinator::shared());
     return *delegate;
 }
 
