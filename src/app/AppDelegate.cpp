@@ -377,10 +377,9 @@ void AppDelegate::addStatusMenuToDeckMenu(QMenu* deckMenu)
 
 void AppDelegate::installMainMenuKeys()
 {
-    static bool installed = false;
-    if (installed)
+    if (keysInstalled_)
         return;
-    installed = true;
+    keysInstalled_ = true;
     qApp->installEventFilter(this);
 }
 

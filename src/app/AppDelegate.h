@@ -133,6 +133,7 @@ private:
     ProcessHooks process_;
     bool launched_ = false;
     bool trayMissingLogged_ = false;
+    bool keysInstalled_ = false;
 
     QPointer<QSystemTrayIcon> statusItem_;
     QPointer<QMenu> statusMenu_;

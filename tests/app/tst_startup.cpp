@@ -2,7 +2,9 @@
 #include "app/AppDelegate.h"
 #include "app/DesktopPanelController.h"
 #include "app/SingleInstance.h"
+#include "deck/DeckView.h"
 #include "deck/EditModeState.h"
+#include "settings/SettingsWindowController.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "styles/StyleCoordinator.h"
@@ -12,7 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocalServer>
+#include <QSystemTrayIcon>
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
@@ -554,6 +558,64 @@ private slots:
         QVERIFY(old.waitForFinished(10000));
         QVERIFY(shell.waitForFinished(10000));
         QVERIFY(QFileInfo::exists(marker));
+    }
+
+    void withoutATrayTheDecksMenuCarriesTheStatusMenu()
+    {
+        // The offscreen desktop has no tray.
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        StyleCoordinator coordinator;
+        AppDelegate delegate(coordinator);
+        installLogCapture();
+        delegate.defaultLaunchSteps(nullptr).setUpStatusItem();
+        QVERIFY(!delegate.statusItem());
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<QMenu> deckMenu(DeckView::buildMenu());
+            QAction* last = deckMenu->actions().last();
+            QVERIFY(last->menu());
+            QCOMPARE(last->text(), QStringLiteral("Pallavoro"));
+            QCOMPARE(texts(last->menu()).mid(0, 3), (QStringList{"Pallavoro 1.4", "-", "Summon Deck"}));
+        }
+        QStringList trayLines;
+        for (const QString& line : takeLog()) {
+            if (line.contains(QStringLiteral("tray")))
+                trayLines << line;
+        }
+        QCOMPARE(trayLines.size(), 1);
+        DeckView::setMenuExtension({});
+        qApp->removeEventFilter(&delegate);
+    }
+
+    void mainMenuKeysReachOurWindows()
+    {
+        StyleCoordinator coordinator;
+        AppDelegate delegate(coordinator);
+        delegate.defaultLaunchSteps(nullptr).setUpStatusItem();
+        DeckView::setMenuExtension({});
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(SettingsWindowController::window());
+        QTRY_VERIFY(SettingsWindowController::window()->isVisible());
+        // The same window again, not a second one.
+        QWidget* settings = SettingsWindowController::window();
+        SettingsWindowController::show();
+        QCOMPARE(SettingsWindowController::window(), settings);
+        QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!window.isVisible());
+        // Plain typing and the edit keys stay with the field.
+        window.show();
+        QTest::keyClicks(field, QStringLiteral("wq"));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString());
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("wq"));
+        QVERIFY(window.isVisible());
+        qApp->removeEventFilter(&delegate);
+        settings->close();
     }
 
     void quitSavesThePendingEdit()
