@@ -3,6 +3,8 @@
 #include "deck/DeckScene.h"
 #include "deck/EditModeState.h"
 #include "deck/Materials.h"
+#include "deck/PhosphorFont.h"
+#include "deck/SystemSymbols.h"
 #include "deck/TileHoverState.h"
 #include "deck/TileTooltipView.h"
 #include "model/StarterPage.h"
@@ -15,7 +17,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 
@@ -38,41 +39,47 @@ QColor white(double opacity)
 
 namespace DeckGlyphs {
 
-void draw(QPainter* painter, Glyph glyph, const QRectF& box, double pointSize, const QColor& colour)
+namespace {
+
+QString symbolName(Glyph glyph)
 {
-    // The glyph's ink is about 0.7 of its point size; bold strokes are 0.16 of it.
-    const double ink = pointSize * 0.7;
-    const QPointF c = box.center();
-    QPainterPath path;
     switch (glyph) {
     case Glyph::chevronLeft:
-        path.moveTo(c + QPointF(ink * 0.28, -ink * 0.5));
-        path.lineTo(c + QPointF(-ink * 0.22, 0));
-        path.lineTo(c + QPointF(ink * 0.28, ink * 0.5));
-        break;
+        return QStringLiteral("chevron.left");
     case Glyph::chevronRight:
-        path.moveTo(c + QPointF(-ink * 0.28, -ink * 0.5));
-        path.lineTo(c + QPointF(ink * 0.22, 0));
-        path.lineTo(c + QPointF(-ink * 0.28, ink * 0.5));
-        break;
+        return QStringLiteral("chevron.right");
     case Glyph::plus:
-        path.moveTo(c + QPointF(-ink / 2, 0));
-        path.lineTo(c + QPointF(ink / 2, 0));
-        path.moveTo(c + QPointF(0, -ink / 2));
-        path.lineTo(c + QPointF(0, ink / 2));
-        break;
+        return QStringLiteral("plus");
     case Glyph::xmark:
-        path.moveTo(c + QPointF(-ink * 0.4, -ink * 0.4));
-        path.lineTo(c + QPointF(ink * 0.4, ink * 0.4));
-        path.moveTo(c + QPointF(ink * 0.4, -ink * 0.4));
-        path.lineTo(c + QPointF(-ink * 0.4, ink * 0.4));
-        break;
+        return QStringLiteral("xmark");
     }
+    return {};
+}
+
+}  // namespace
+
+void draw(QPainter* painter, Glyph glyph, const QRectF& box, double pointSize, const QColor& colour)
+{
+    const QString name = symbolName(glyph);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(colour, qMax(1.0, pointSize * 0.16), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(path);
+    if (const auto stroke = SystemSymbols::stroke(name)) {
+        // Line symbols: the unit path scaled to the glyph's size, a bold stroke.
+        const double side = pointSize * 0.8;
+        QTransform t;
+        t.translate(box.center().x(), box.center().y());
+        t.scale(side, side);
+        painter->setPen(QPen(colour, std::max(1.0, stroke->width * side * 1.3), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(t.map(stroke->path));
+    } else {
+        PhosphorFont::ensureLoaded();
+        QFont font(PhosphorFont::family);
+        font.setPixelSize(std::max(1, qRound(pointSize * 1.1)));
+        painter->setFont(font);
+        painter->setPen(colour);
+        painter->drawText(box, Qt::AlignCenter, SystemSymbols::glyph(name));
+    }
     painter->restore();
 }
 

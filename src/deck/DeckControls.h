@@ -8,7 +8,7 @@
 
 class QPainter;
 
-// Small line glyphs of the deck's controls, drawn as strokes so they stay sharp at any size.
+// The small symbols of the deck's controls, from the shared symbol table.
 namespace DeckGlyphs {
 enum class Glyph { chevronLeft, chevronRight, plus, xmark };
 // The glyph at `pointSize`, bold, centred in `box`.
