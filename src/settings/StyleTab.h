@@ -1,0 +1,7 @@
+#pragma once
+#include <QWidget>
+class StyleTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit StyleTab(QWidget* parent = nullptr);
+};
