@@ -41,16 +41,25 @@ std::optional<QString> displayIdentity(const QScreen* screen)
     return screen->name();
 }
 
-QList<QScreen*> screens()
+QList<std::pair<QString, QString>> displays()
 {
-    if (hooks().screens)
-        return hooks().screens();
-    QList<QScreen*> out;
+    if (hooks().displays)
+        return hooks().displays();
+    QList<QScreen*> screens;
     if (QScreen* primary = QGuiApplication::primaryScreen())
-        out.append(primary);
+        screens.append(primary);
     for (QScreen* screen : QGuiApplication::screens()) {
-        if (!out.contains(screen))
-            out.append(screen);
+        if (!screens.contains(screen))
+            screens.append(screen);
+    }
+    QList<std::pair<QString, QString>> out;
+    for (QScreen* screen : std::as_const(screens)) {
+        // A screen without an identity cannot be stored, so it is left out.
+        const std::optional<QString> id = displayIdentity(screen);
+        if (!id)
+            continue;
+        const QString product = (screen->manufacturer() + u' ' + screen->model()).trimmed();
+        out.append({*id, product.isEmpty() ? screen->name() : product});
     }
     return out;
 }

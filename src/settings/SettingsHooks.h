@@ -7,9 +7,10 @@
 #include <QSizeF>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <optional>
 
-class QScreen;
+#include <QScreen>
 
 // What the settings tabs drive in other parts of the application that reach them through
 // these members: the desktop panel, the deal-in, the wallpaper tint, the band's customisation
@@ -38,8 +39,9 @@ struct Hooks {
     std::function<void(DeckStyle)> applyStyle;
     // The surfaces' identity of a display; empty: manufacturer, model and serial, else name.
     std::function<std::optional<QString>(const QScreen*)> displayIdentity;
-    // The screens the Style tab lists, the primary first; empty: the application's screens.
-    std::function<QList<QScreen*>()> screens;
+    // The displays the Style tab lists as (identity, name), the primary first; empty: the
+    // application's screens.
+    std::function<QList<std::pair<QString, QString>>()> displays;
     // The folder chooser of the synced-folder row; empty: the standard folder panel.
     std::function<QString(const QString& current)> chooseFolder;
 };
@@ -50,7 +52,7 @@ Hooks& hooks();
 QList<DeckStyle> availableStyles();
 void applyStyle(DeckStyle style);
 std::optional<QString> displayIdentity(const QScreen* screen);
-QList<QScreen*> screens();
+QList<std::pair<QString, QString>> displays();
 
 }  // namespace SettingsHooks
 
