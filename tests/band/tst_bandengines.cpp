@@ -169,7 +169,7 @@ private slots:
     {
         TestEnvironment environment;
         DeckSettings& settings = DeckSettings::shared();
-        settings.setBandModules(modules("cpuLoad trash micMute publicIP"));
+        settings.setBandModules(modules("cpuLoad trash micMute publicIP messages volumeUp volumeDown focus nextMeeting"));
         settings.setShowBand(true);
         settings.setDeckStyle(DeckStyle::rail);
         RailSurface rail;
@@ -177,9 +177,9 @@ private slots:
         coordinator.register_(&rail, DeckStyle::rail);
         BandEngines::installHooks(coordinator);
         coordinator.start();
-        // The rail shows buttons only: of these, the trash.
+        // The rail shows four buttons and the meeting: the fifth button's engine stays off.
         QCOMPARE(coordinator.active(), DeckStyle::rail);
-        QCOMPARE(running(), QStringLiteral("slow+trash"));
+        QCOMPARE(running(), QStringLiteral("messages meeting slow+trash"));
         settings.setShowBand(false);
         QCOMPARE(running(), QString());
     }

@@ -3,6 +3,7 @@
 #include "band/MicMuteEngine.h"
 #include "platform/fake/FakeKeepAwake.h"
 #include "platform/fake/FakeMicrophone.h"
+#include "platform/fake/FakeProcessRunner.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeSystemControls.h"
 
@@ -98,6 +99,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(published.size(), 4, 10000);
         QVERIFY(engine.isMuted());
         QVERIFY(!mic->calledOn(QThread::currentThread()));
+    }
+
+    // The Linux microphone asks the sound server through pactl, in the C locale, off the main
+    // thread and in the order of the user's taps.
+    void micSpeaksPactlOffTheMainThread()
+    {
+        platform::resetService<platform::Microphone>();
+        auto* runner = platform::FakeProcessRunner::install();
+        QMutex mutex;
+        bool muted = false;
+        bool onMainThread = false;
+        QThread* mainThread = QThread::currentThread();
+        runner->setReply([&](const platform::FakeProcessRunner::Call& call) {
+            QMutexLocker lock(&mutex);
+            onMainThread = onMainThread || QThread::currentThread() == mainThread;
+            const QString command = call.arguments.value(2);
+            QByteArray out;
+            if (command == QLatin1String("get-default-source"))
+                out = "alsa_input.usb-mic\n";
+            else if (command == QLatin1String("get-source-mute"))
+                out = muted ? "Mute: yes\n" : "Mute: no\n";
+            else if (command == QLatin1String("set-source-mute"))
+                muted = call.arguments.value(4) == QLatin1String("1");
+            return platform::ProcessRunner::Result{true, out, {}};
+        });
+        MicMuteEngine engine;
+        QSignalSpy published(&engine, &MicMuteEngine::isMutedChanged);
+        engine.refresh();
+        engine.toggle();
+        QTRY_COMPARE_WITH_TIMEOUT(published.size(), 2, 10000);
+        QVERIFY(engine.isMuted());
+        const QString pactl = QStringLiteral("env|LC_ALL=C|pactl|");
+        QCOMPARE(runner->describedCalls(), (QStringList{
+                                               pactl + "get-default-source",
+                                               pactl + "get-source-mute|alsa_input.usb-mic",
+                                               pactl + "get-default-source",
+                                               pactl + "set-source-mute|alsa_input.usb-mic|1",
+                                               pactl + "get-source-mute|alsa_input.usb-mic",
+                                           }));
+        QVERIFY(!onMainThread);
+        platform::resetService<platform::ProcessRunner>();
     }
 
     void keepAwakeTakesOneLockPerOnOff()

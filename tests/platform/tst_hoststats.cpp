@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::HostStats;
 namespace proc = platform::proc;
@@ -177,6 +179,68 @@ private slots:
                                .arg(charging));
         }
         QTEST(sources.join(", "), "sources");
+    }
+
+    void mountinfo()
+    {
+        const auto mounts = proc::parseMountinfo(
+            "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+            "40 22 8:17 / /media/a\\040disk rw,nosuid shared:9 master:3 - vfat /dev/sdb1 rw\n"
+            "bad line\n");
+        QVERIFY(mounts);
+        QCOMPARE(mounts->size(), 2);
+        QCOMPARE(mounts->at(1).device, QStringLiteral("8:17"));
+        QCOMPARE(mounts->at(1).mountPoint, QStringLiteral("/media/a disk"));
+        QCOMPARE(mounts->at(1).fsType, QStringLiteral("vfat"));
+        QCOMPARE(mounts->at(1).source, QStringLiteral("/dev/sdb1"));
+        QCOMPARE(proc::parseMountinfo(""), std::nullopt);
+    }
+
+    void trashFolders_data()
+    {
+        QTest::addColumn<QStringList>("mounts");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<bool>("skipped");
+        const QString root = "22 1 8:1 / / rw - ext4 /dev/sda1 rw";
+        const QString a = "40 22 8:17 / %1/a rw - ext4 /dev/sdb1 rw";
+        QTest::newRow("home only") << QStringList{root} << QStringList{"data/Trash/files"} << false;
+        QTest::newRow("own and shared trashes of local disks")
+            << QStringList{root, a, "41 22 8:18 / %1/shared rw - ext4 /dev/sdb2 rw",
+                           "42 22 8:19 / %1/linked rw - ext4 /dev/sdb3 rw", "43 22 0:40 / %1/tmp rw - tmpfs tmpfs rw"}
+            << QStringList{"data/Trash/files", "a/.Trash-UID/files", "shared/.Trash/UID/files"} << false;
+        QTest::newRow("one disk at two places counts once")
+            << QStringList{a, "44 22 8:17 / %1/a rw - ext4 /dev/sdb1 rw"} << QStringList{"data/Trash/files", "a/.Trash-UID/files"}
+            << false;
+        QTest::newRow("network and removable disks are passed over")
+            << QStringList{"45 22 0:50 / %1/a rw - nfs4 server:/export rw", "46 22 8:33 / %1/shared rw - vfat /dev/sdc1 rw"}
+            << QStringList{"data/Trash/files"} << true;
+    }
+    void trashFolders()
+    {
+        QFETCH(QStringList, mounts);
+        QFETCH(QStringList, folders);
+        QTemporaryDir dir, proc, sys;
+        const QString base = dir.path();
+        const QString uid = QString::number(::getuid());
+        for (const QString& folder : QStringList{"data/Trash/files", "a/.Trash-" + uid + "/files", "shared/.Trash/" + uid + "/files",
+                                      "elsewhere/" + uid + "/files", "tmp/.Trash-" + uid + "/files"})
+            QVERIFY(QDir().mkpath(base + "/" + folder));
+        QVERIFY(::chmod(QFile::encodeName(base + "/shared/.Trash").constData(), 01777) == 0);
+        QDir().mkpath(base + "/linked");
+        QVERIFY(QFile::link(base + "/elsewhere", base + "/linked/.Trash"));
+        // sdc1 is a partition of the removable sdc.
+        write(sys.path() + "/devices/sdc/removable", "1\n");
+        QDir().mkpath(sys.path() + "/devices/sdc/sdc1");
+        QDir().mkpath(sys.path() + "/dev/block");
+        QVERIFY(QFile::link("../../devices/sdc/sdc1", sys.path() + "/dev/block/8:33"));
+        write(proc.path() + "/self/mountinfo", mounts.join("\n").replace("%1", base).toUtf8() + "\n");
+
+        const auto trash = platform::createLinuxHostStats(proc.path(), sys.path(), "none", base + "/data")->trashFolders();
+        QStringList expected;
+        for (const QString& folder : folders)
+            expected.append(base + "/" + QString(folder).replace("UID", uid));
+        QCOMPARE(trash.folders, expected);
+        QTEST(trash.skipped, "skipped");
     }
 
     void theRealMachineAnswers()

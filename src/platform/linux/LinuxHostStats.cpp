@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
@@ -15,7 +16,9 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -122,6 +125,46 @@ std::optional<int> parseWirelessLevel(const QByteArray& text)
     return std::nullopt;
 }
 
+namespace {
+
+// Mount points write a space, tab, newline and backslash as three octal digits.
+QString unescapeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+}  // namespace
+
+std::optional<QList<Mount>> parseMountinfo(const QByteArray& text)
+{
+    QList<Mount> mounts;
+    for (const QByteArray& line : text.split('\n')) {
+        // "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
+        const QList<QByteArray> fields = line.split(' ');
+        const int dash = int(fields.indexOf("-"));
+        if (fields.size() < 10 || dash < 6 || dash + 2 >= fields.size())
+            continue;
+        mounts.append({QString::fromLatin1(fields[2]), unescapeMountField(fields[4]), QString::fromUtf8(fields[dash + 1]),
+                       unescapeMountField(fields[dash + 2])});
+    }
+    if (mounts.isEmpty())
+        return std::nullopt;
+    return mounts;
+}
+
 }  // namespace proc
 
 namespace {
@@ -167,8 +210,8 @@ QVariant replyValue(const QDBusMessage& reply)
 
 class LinuxHostStats final : public HostStats {
 public:
-    LinuxHostStats(QString procRoot, QString sysRoot, QString busAddress)
-        : proc_(std::move(procRoot)), sys_(std::move(sysRoot)), bus_(std::move(busAddress))
+    LinuxHostStats(QString procRoot, QString sysRoot, QString busAddress, QString dataHome)
+        : proc_(std::move(procRoot)), sys_(std::move(sysRoot)), bus_(std::move(busAddress)), dataHome_(std::move(dataHome))
     {
     }
 
@@ -283,18 +326,58 @@ public:
 
     TrashFolders trashFolders() override
     {
-        // The home trash of the freedesktop trash layout; trashes on other volumes are not
-        // looked for, so nothing is reported as skipped.
+        // The freedesktop trash layout: the home trash, then on every local disk the shared
+        // "$top/.Trash/$uid" (only when .Trash is a real folder with the sticky bit) and the
+        // user's own "$top/.Trash-$uid". Network and removable disks are passed over.
         TrashFolders trash;
-        const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                             QStringLiteral("/Trash/files");
-        if (QFileInfo(home).isDir())
-            trash.folders.append(home);
+        const QString dataHome =
+            dataHome_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) : dataHome_;
+        QStringList candidates{dataHome + QStringLiteral("/Trash/files")};
+        const QString uid = QString::number(::getuid());
+        const auto mounts = readFile(proc_ + QStringLiteral("/self/mountinfo"));
+        for (const proc::Mount& mount : mounts ? proc::parseMountinfo(*mounts).value_or(QList<proc::Mount>{}) : QList<proc::Mount>{}) {
+            static const QStringList network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "fuse.sshfs", "sshfs", "davfs", "fuse.davfs"};
+            if (network.contains(mount.fsType)) {
+                trash.skipped = true;
+                continue;
+            }
+            if (!mount.source.startsWith(QLatin1String("/dev/")))
+                continue;
+            if (isRemovable(mount.device)) {
+                trash.skipped = true;
+                continue;
+            }
+            const QString top = mount.mountPoint == QLatin1String("/") ? QString() : mount.mountPoint;
+            const QString shared = top + QStringLiteral("/.Trash");
+            struct stat info {};
+            if (::lstat(QFile::encodeName(shared).constData(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX))
+                candidates.append(shared + QLatin1Char('/') + uid + QStringLiteral("/files"));
+            candidates.append(top + QStringLiteral("/.Trash-") + uid + QStringLiteral("/files"));
+        }
+        // One folder reached twice (a disk mounted at two places) counts once.
+        QSet<QPair<quint64, quint64>> seen;
+        for (const QString& folder : candidates) {
+            struct stat info {};
+            if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+                continue;
+            const QPair<quint64, quint64> id{quint64(info.st_dev), quint64(info.st_ino)};
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            trash.folders.append(folder);
+        }
         return trash;
     }
 
 private:
     QString netFolder(const QString& name) const { return sys_ + QStringLiteral("/class/net/") + name; }
+
+    // The disk's own flag, or its parent's for a partition.
+    bool isRemovable(const QString& device) const
+    {
+        const QString dir = sys_ + QStringLiteral("/dev/block/") + device;
+        return readTrimmed(dir + QStringLiteral("/removable")) == "1" || readTrimmed(dir + QStringLiteral("/../removable")) == "1";
+    }
 
     // The name of the network the first Wi-Fi device of the network manager is joined to.
     std::optional<QString> networkName() const
@@ -334,14 +417,15 @@ private:
     QString proc_;
     QString sys_;
     QString bus_;
+    QString dataHome_;
 };
 
 }  // namespace
 
 std::unique_ptr<HostStats> createLinuxHostStats(const QString& procRoot, const QString& sysRoot,
-                                                const QString& systemBusAddress)
+                                                const QString& systemBusAddress, const QString& dataHome)
 {
-    return std::make_unique<LinuxHostStats>(procRoot, sysRoot, systemBusAddress);
+    return std::make_unique<LinuxHostStats>(procRoot, sysRoot, systemBusAddress, dataHome);
 }
 
 std::unique_ptr<HostStats> HostStats::createDefault()

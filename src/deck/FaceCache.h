@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCache>
+#include <QPixmap>
+#include <QString>
+#include <functional>
+
+class QPainter;
+
+// Pictures of faces that repeat (the same symbol, builder or picture face at the same size),
+// keyed by the face's content, its size and the device pixel ratio. Main thread.
+class FaceCache {
+public:
+    static FaceCache& shared();
+
+    // The picture under the key, painting it with `paint` (in device-independent pixels, on
+    // a transparent `size` canvas at `devicePixelRatio`) when it is not cached yet.
+    QPixmap picture(const QString& contentKey, const QSizeF& size, qreal devicePixelRatio,
+                    const std::function<void(QPainter*)>& paint);
+
+    void clear();
+    int count() const { return int(cache_.count()); }
+    // Painted pictures since the start, for tests and the bench.
+    int misses() const { return misses_; }
+
+private:
+    FaceCache();
+    QCache<QString, QPixmap> cache_;
+    int misses_ = 0;
+};
