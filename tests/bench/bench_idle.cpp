@@ -283,10 +283,19 @@ QStringList hotKeyFigures()
 
     std::vector<double> latencies;
     int missed = 0;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    giveUp.setInterval(2000);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (int i = 0; i < kPresses; ++i) {
         // The desktop does not stand still: now and then a window goes or comes back.
-        if (i % 25 == 0)
+        // (The window manager holds the keyboard for a moment while it maps a window: the press
+        // waits until it is done, so that a press the server gives to the window manager is not
+        // counted as ours.)
+        if (i % 25 == 0) {
             helper->write(QStringLiteral("%1 %2\n").arg((i / 25) % 2 ? "map" : "withdraw").arg(i % 200).toUtf8());
+            pause(100);
+        }
         for (unsigned int code : codes)
             fakeKey(display, code, True, 0);
         pressedAt = -1;
@@ -296,9 +305,11 @@ QStringList hotKeyFigures()
         for (unsigned int code : codes)
             fakeKey(display, code, False, 0);
         XFlush(display);
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        if (pressedAt < 0)
+        if (pressedAt < 0) {
+            giveUp.start();
             loop.exec();
+            giveUp.stop();
+        }
         if (pressedAt < 0)
             ++missed;
         else

@@ -35,6 +35,11 @@ public:
         ++runs;
         return real_->run(executable, arguments);
     }
+    Result startDetached(const QString& executable, const QStringList& arguments) override
+    {
+        ++runs;
+        return real_->startDetached(executable, arguments);
+    }
     std::atomic<int> runs{0};
 
 private:
