@@ -12,21 +12,21 @@ namespace {
 
 const QByteArray showRequest = "show\n";
 
-// Connects and exchanges one line; empty when nobody answers.
-QByteArray ask(const QString& name, const QByteArray& request, int timeoutMs)
+// Whether a deck listens under the name; the request is sent to it, and its answer awaited.
+bool askRunningDeck(const QString& name, const QByteArray& request, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
-        return {};
+        return false;
+    // A deck that takes the connection but is too busy to answer still runs: a second deck
+    // beside it would share its files.
     socket.write(request);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return {};
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(timeoutMs))
-            return {};
+    if (socket.waitForBytesWritten(timeoutMs)) {
+        while (!socket.canReadLine() && socket.waitForReadyRead(timeoutMs)) {
+        }
     }
-    return socket.readLine().trimmed();
+    return true;
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ SingleInstance::Role SingleInstance::claim(int timeoutMs)
     lock.setStaleLockTime(0);
     const bool locked = lock.tryLock(timeoutMs);
 
-    if (!ask(name_, showRequest, timeoutMs).isEmpty()) {
+    if (askRunningDeck(name_, showRequest, timeoutMs)) {
         role_ = Role::secondary;
         return role_;
     }

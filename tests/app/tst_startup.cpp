@@ -471,6 +471,13 @@ private slots:
         QCOMPARE(first.claim(500), SingleInstance::Role::primary);
         QVERIFY(!first.otherInstanceRuns());
         // The name cannot be taken: the copy runs, and says it may have company.
+        // A deck that takes the connection but does not answer still counts as running.
+        const QString busyName = env_->tempPath() + QStringLiteral("/busy.instance");
+        QLocalServer busy;
+        QVERIFY(busy.listen(busyName));
+        SingleInstance late(busyName);
+        QCOMPARE(late.claim(300), SingleInstance::Role::secondary);
+        QVERIFY(busy.isListening());
         SingleInstance unguarded(env_->tempPath() + QStringLiteral("/missing/folder/x.instance"));
         QCOMPARE(unguarded.claim(200), SingleInstance::Role::unguarded);
         QVERIFY(unguarded.otherInstanceRuns());
