@@ -1,20 +1,14 @@
-#include "actions/DeckHotKeys.h"
-#include "actions/NowPlayingModel.h"
-#include "actions/TileStateProvider.h"
-#include "actions/WindowSnap.h"
-#include "app/DesktopPanelController.h"
-#include "band/BandEngines.h"
-#include "deck/ChameleonEngine.h"
-#include "deck/DealEngine.h"
-#include "model/DeckSettings.h"
-#include "model/TileStore.h"
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
 #include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
-#include "styles/StyleCoordinator.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <cstdio>
+
+#ifndef PALLAVORO_VERSION
+#define PALLAVORO_VERSION ""
+#endif
 
 int main(int argc, char* argv[])
 {
@@ -38,28 +32,22 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pallavoro"));
+    QApplication::setApplicationVersion(QStringLiteral(PALLAVORO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second start brings the running deck forward and ends.
+    SingleInstance instance(SingleInstance::defaultName());
+    if (instance.claim() == SingleInstance::Role::secondary)
+        return 0;
+
+    // Ends through quit, so that the pending save is written.
     platform::quitOnTerminationSignals();
 
-    // The services that exist so far, in launch order; the deck's windows join them later.
-    TileStore::shared();
-
-    // The desktop deck: dealt in at launch, shown in its place, reached by the style
-    // coordinator's summon and dismiss.
-    DealEngine::shared().arrive();
-    DesktopPanelController::connectStyleCoordinator(StyleCoordinator::shared());
-    DesktopPanelController::shared().showPanel();
-
-    DeckHotKeys::registerAll();
-    BandEngines::installHooks(StyleCoordinator::shared());
-    StyleCoordinator::shared().start();
-    DeckHotKeys::startPopOutTriggers();
-    if (DeckSettings::shared().chameleonGlass())
-        ChameleonEngine::shared().start();
-    NowPlayingModel::shared().start();
-    TileStateProvider::shared().start();
-    WindowSnap::startTrackingFrontmost();
-    QTimer::singleShot(2000, &app, [] { TileStore::shared().fetchAllMissingPlaylistArtwork(); });
+    AppDelegate& delegate = AppDelegate::shared();
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
+    AppDelegate::wireServices();
+    delegate.setLaunchSteps(delegate.defaultLaunchSteps(&instance));
+    delegate.applicationDidFinishLaunching();
 
     return QApplication::exec();
 }
