@@ -21,6 +21,7 @@
 #include "platform/SystemControls.h"
 #include "platform/Workspace.h"
 #include "settings/SettingsWindowController.h"
+#include "styles/RailController.h"
 #include "styles/StyleCoordinator.h"
 #include "sync/CloudDeck.h"
 #include "sync/DeckCommands.h"
@@ -131,6 +132,7 @@ AppDelegate::LaunchSteps AppDelegate::defaultLaunchSteps(SingleInstance* instanc
     steps.registerSurfaces = [this] {
         // The surfaces join here in this order as they are built: fan, rail, list, orbit,
         // full screen. The list has no surface of its own.
+        coordinator_.register_(&RailController::shared(), DeckStyle::rail);
         coordinator_.appendAvailableStyle(DeckStyle::list);
     };
     steps.startStyleCoordinator = [this] { coordinator_.start(); };
