@@ -348,6 +348,9 @@ void RailView::applyTucked(bool animated)
     tuck_->setDuration(tucking ? tuckMs : revealMs);
     tuck_->setEasingCurve(tucking ? QEasingCurve::InQuad : QEasingCurve::OutQuad);
     tuck_->start();
+    // The first step now rather than at the animation timer's next tick: the rail starts
+    // moving in the frame that follows the request.
+    tuck_->setCurrentTime(16);
 }
 
 void RailView::finishAnimations()
