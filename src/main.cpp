@@ -3,6 +3,7 @@
 #include "actions/TileStateProvider.h"
 #include "actions/WindowSnap.h"
 #include "band/BandEngines.h"
+#include "editor/SymbolCatalog.h"
 #include "model/TileStore.h"
 #include "platform/QuitSignals.h"
 #include "styles/StyleCoordinator.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     NowPlayingModel::shared().start();
     TileStateProvider::shared().start();
     WindowSnap::startTrackingFrontmost();
+    SymbolCatalog::warmUp();
     QTimer::singleShot(2000, &app, [] { TileStore::shared().fetchAllMissingPlaylistArtwork(); });
 
     return QApplication::exec();
