@@ -2,6 +2,7 @@
 
 EditorSheet::EditorSheet(int width, int height, QWidget* parent) : QDialog(parent)
 {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setFixedSize(width, height);
