@@ -1,5 +1,5 @@
 // The editor's pickers: opening each to its first painted frame, and one keystroke's refilter
-// ("arrow" typed a character at a time: filtering and the grid's model update).
+// ("arrow" typed a character at a time: filtering, the grid's model update and its new layout).
 #include "Bench.h"
 
 #include "editor/GlyphPicker.h"
@@ -77,6 +77,8 @@ double keystrokeMs(Open open)
             QElapsedTimer timer;
             timer.start();
             sheet->searchField()->setText(typed);
+            // The grid lays its cells out again before the next frame; count that too.
+            sheet->grid()->doItemsLayout();
             perKey[size_t(k)].push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         sheet->close();
@@ -106,7 +108,7 @@ QStringList sheetFigures()
         QStringLiteral("glyph picker %1").arg(bench::againstTarget(glyphOpen, kOpenTargetMs)),
         QStringLiteral("tile library %1").arg(bench::againstTarget(libraryOpen, kOpenTargetMs)),
         QStringLiteral("step sheet %1").arg(bench::againstTarget(stepOpen, kOpenTargetMs)),
-        QStringLiteral("\"arrow\" typed, slowest keystroke's refilter (filter and model update)"),
+        QStringLiteral("\"arrow\" typed, slowest keystroke's refilter (filter, model update, grid layout)"),
         QStringLiteral("symbol picker %1").arg(bench::againstTarget(symbolKey, kKeystrokeTargetMs)),
         QStringLiteral("glyph picker %1").arg(bench::againstTarget(glyphKey, kKeystrokeTargetMs)),
     };
