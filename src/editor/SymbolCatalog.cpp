@@ -4,7 +4,6 @@
 #include "deck/SystemSymbols.h"
 
 #include <QHash>
-#include <QThreadPool>
 
 namespace SymbolCatalog {
 namespace {
@@ -265,12 +264,6 @@ void installSymbols()
         if (!SystemSymbols::glyphName(it.key()))
             entries.insert(it.key(), it.value());
     SystemSymbols::extend(entries);
-}
-
-void warmUp()
-{
-    installSymbols();
-    QThreadPool::globalInstance()->start([] { available(); }, QThread::LowPriority);
 }
 
 }  // namespace SymbolCatalog

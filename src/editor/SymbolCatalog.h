@@ -25,9 +25,7 @@ QString searchQuery(const QString& search);
 QStringList filter(const QStringList& names, const QString& search);
 
 // Puts the catalogue's glyphs into the deck's symbol table, so a picked name draws on tiles.
-// Main thread; once.
+// Main thread; once. Launch calls it, then reads `available` on the thread pool.
 void installSymbols();
-// Launch: installs the symbols, then builds `available` on the thread pool.
-void warmUp();
 
 }  // namespace SymbolCatalog
