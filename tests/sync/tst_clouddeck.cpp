@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTest>
@@ -451,7 +453,12 @@ private slots:
     void artworkSchedulesACheckWithoutEditDate()
     {
         auto music = std::make_unique<platform::FakeMusicPlayer>();
-        music->setItemArtwork(QByteArray("picture"));
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        picture.save(&png, "PNG");
+        music->setItemArtwork(png.data());
         platform::installService<platform::MusicPlayer>(std::move(music));
         TileStore::shared().replace({page({Tile(QString(), TileIcon(), TileAction::playPlaylist(QStringLiteral("Mix")))})}, {});
         const auto deck = makeDeck(true);
