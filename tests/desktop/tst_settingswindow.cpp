@@ -5,6 +5,7 @@
 
 #include "actions/DeckHotKeys.h"
 #include "actions/HotKeyCenter.h"
+#include "app/DesktopPanelController.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
@@ -17,6 +18,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 
@@ -115,6 +119,30 @@ private slots:
         toggle->click();
         QVERIFY(!QFile::exists(entry));
         QVERIFY(!toggle->isChecked());
+    }
+
+    void resetPutsThePanelInTheCorner()
+    {
+        DesktopPanelController& panel = DesktopPanelController::shared();
+        panel.showPanel();
+        QWidget* deck = panel.window();
+        QVERIFY(deck);
+        QVERIFY(QTest::qWaitForWindowExposed(deck));
+        deck->move(40, 40);
+        QTRY_COMPARE(deck->pos(), QPoint(40, 40));
+        window()->select(SettingsWindow::generalTab);
+        window()->page(SettingsWindow::generalTab)->findChild<QPushButton*>("resetPosition")->click();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSizeF expanded = panel.expandedSize();
+        QTRY_COMPARE(deck->geometry().right() + 1, available.right() + 1 - 32);
+        QCOMPARE(deck->geometry().top(), available.bottom() + 1 - 32 - int(expanded.height()));
+        // Where the window manager put it (xwininfo's absolute corner).
+        QProcess info;
+        info.start("xwininfo", {"-id", QString::number(deck->winId())});
+        QVERIFY(info.waitForFinished(5000));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("Absolute upper-left X:  %1").arg(deck->geometry().left())), qPrintable(text));
+        QVERIFY(env->defaults().value(DesktopPanelController::frameKey).isValid());
     }
 
     void pictures()
