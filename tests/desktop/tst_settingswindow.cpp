@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -28,6 +29,7 @@ class TestDesktopSettings : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnvironment> env;
     int toggles = 0;
+    QList<DeckStyle> popOuts;
 
     SettingsWindow* window() { return SettingsWindowController::window(); }
     StyleTab* styleTab() { return qobject_cast<StyleTab*>(window()->page(SettingsWindow::styleTab)); }
@@ -38,7 +40,8 @@ private slots:
         env = std::make_unique<TestEnvironment>();
         platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
         TileStore::shared();
-        DeckHotKeys::setActions({[this] { ++toggles; }, {}, {}, {}});
+        DeckHotKeys::setActions({[this] { ++toggles; }, [this](DeckStyle style) { popOuts.append(style); }, {}, {}});
+        DeckHotKeys::startPopOutTriggers();
         DeckHotKeys::registerAll();
         QVERIFY(HotKeyCenter::shared().isRegistered(DeckHotKeys::toggleId));
     }
@@ -86,6 +89,29 @@ private slots:
         QVERIFY(xdotool({"key", "ctrl+alt+space"}));
         QTRY_COMPARE_WITH_TIMEOUT(toggles, 1, 5000);
         QVERIFY(HotKeyCenter::shared().isRegistered(DeckHotKeys::orbitId));
+        // The recorded shortcut pops the orbit out.
+        QVERIFY(xdotool({"key", "ctrl+alt+o"}));
+        QTRY_COMPARE_WITH_TIMEOUT(popOuts, QList<DeckStyle>{DeckStyle::orbit}, 5000);
+    }
+
+    void pageNameReachesTheTilesFile()
+    {
+        window()->select(SettingsWindow::layoutTab);
+        SettingsWindowController::show();
+        QVERIFY(QTest::qWaitForWindowActive(window(), 10000));
+        auto* field = window()->page(SettingsWindow::layoutTab)->findChild<QLineEdit*>("pageName0");
+        QVERIFY(field);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(xdotool({"type", "--delay", "20", "Errands"}));
+        QVERIFY(xdotool({"key", "Tab"}));
+        QTRY_COMPARE_WITH_TIMEOUT(TileStore::shared().pageName(0), QStringLiteral("Errands"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [] {
+                QFile file(TileStore::tilesFile());
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains("Errands");
+            }(),
+            5000);
     }
 
     void heldElsewhereIsStoredAndReported()
