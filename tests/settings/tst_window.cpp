@@ -9,12 +9,14 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsHooks.h"
 #include "settings/SettingsWindowController.h"
+#include "styles/StyleSurfaceMenu.h"
 #include "support/DeckFixtures.h"
 #include "support/TestEnvironment.h"
 #include "sync/DeckCommands.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -80,7 +82,15 @@ private slots:
     void showMakesOneWindowAndKeepsItsTab()
     {
         QVERIFY(!SettingsWindowController::window());
-        SettingsWindowController::show();
+        // The surfaces' "Settings…" is the first way in here.
+        std::unique_ptr<QMenu> menu(StyleSurfaceMenu::build());
+        QAction* settingsItem = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Settings…"))
+                settingsItem = action;
+        }
+        QVERIFY(settingsItem && settingsItem->isEnabled());
+        settingsItem->trigger();
         SettingsWindow* first = SettingsWindowController::window();
         QVERIFY(first);
         QVERIFY(QTest::qWaitForWindowExposed(first));
