@@ -7,7 +7,6 @@
 #include "settings/GeneralTab.h"
 #include "settings/LayoutTab.h"
 #include "settings/StyleTab.h"
-#include "styles/StyleSurfaceMenu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -202,14 +201,6 @@ QWidget* SettingsWindow::page(int tab) const
         return scroll->widget();
     return w;
 }
-
-namespace {
-// The surfaces' context menus open this window too; installed wherever the window is linked in.
-const bool surfaceMenuOpensSettings = [] {
-    StyleSurfaceMenu::setOpenSettings([] { SettingsWindowController::show(); });
-    return true;
-}();
-}  // namespace
 
 SettingsWindow*& SettingsWindowController::instance()
 {

@@ -9,14 +9,12 @@
 #include "settings/SettingsForm.h"
 #include "settings/SettingsHooks.h"
 #include "settings/SettingsWindowController.h"
-#include "styles/StyleSurfaceMenu.h"
 #include "support/DeckFixtures.h"
 #include "support/TestEnvironment.h"
 #include "sync/DeckCommands.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -82,15 +80,7 @@ private slots:
     void showMakesOneWindowAndKeepsItsTab()
     {
         QVERIFY(!SettingsWindowController::window());
-        // The surfaces' "Settings…" is the first way in here.
-        std::unique_ptr<QMenu> menu(StyleSurfaceMenu::build());
-        QAction* settingsItem = nullptr;
-        for (QAction* action : menu->actions()) {
-            if (action->text() == QStringLiteral("Settings…"))
-                settingsItem = action;
-        }
-        QVERIFY(settingsItem && settingsItem->isEnabled());
-        settingsItem->trigger();
+        SettingsWindowController::show();
         SettingsWindow* first = SettingsWindowController::window();
         QVERIFY(first);
         QVERIFY(QTest::qWaitForWindowExposed(first));
