@@ -3,6 +3,7 @@
 #include "band/BandClock.h"
 #include "band/BandDateFormat.h"
 #include "band/BandLayout.h"
+#include "band/BandReadouts.h"
 #include "band/BandSymbols.h"
 #include "band/DarkModeEngine.h"
 #include "band/FocusEngine.h"
@@ -470,6 +471,8 @@ BandCellContent* makeBandCellContent(BandModule module, QGraphicsItem* parent)
     case BandModule::focus:
         return new FocusModuleView(parent);
     default:
+        if (BandCellContent* readout = makeReadoutContent(module, parent))
+            return readout;
         return new PlaceholderModuleView(module, parent);
     }
 }

@@ -3,6 +3,7 @@
 #include "band/BandCustomizeWindow.h"
 #include "band/BandDateFormat.h"
 #include "band/BandLayout.h"
+#include "band/BandReadouts.h"
 #include "band/CompactBand.h"
 #include "band/MicMuteEngine.h"
 #include "deck/DeckScene.h"
@@ -19,7 +20,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -351,6 +355,181 @@ private slots:
         TileHoverState::shared().clear();
     }
 
+
+    // --- Readout, time and trash cells ------------------------------------------------------
+
+    void formats_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("input");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cpu 0.125") << "percent" << 0.125 << "13%";
+        QTest::newRow("cpu 0.994") << "percent" << 0.994 << "99%";
+        QTest::newRow("cpu 0.995") << "percent" << 0.995 << "100%";
+        QTest::newRow("rate 999") << "rate" << 999.0 << "999";
+        QTest::newRow("rate 1000") << "rate" << 1000.0 << "1K";
+        QTest::newRow("rate 999999") << "rate" << 999999.0 << "1000K";
+        QTest::newRow("rate 1e6") << "rate" << 1e6 << "1.0M";
+        QTest::newRow("rate 12345678") << "rate" << 12345678.0 << "12.3M";
+        QTest::newRow("rate negative") << "rate" << -5.0 << "0";
+        QTest::newRow("uptime 59") << "uptime" << 59.0 << "0m";
+        QTest::newRow("uptime 3599") << "uptime" << 3599.0 << "59m";
+        QTest::newRow("uptime 3600") << "uptime" << 3600.0 << "1h 0m";
+        QTest::newRow("uptime a day less 1") << "uptime" << 86399.0 << "23h 59m";
+        QTest::newRow("uptime 86400") << "uptime" << 86400.0 << "1d 0h";
+        QTest::newRow("uptime 1d 1h 1m") << "uptime" << 90060.0 << "1d 1h";
+        QTest::newRow("uptime negative") << "uptime" << -3.0 << "0m";
+        QTest::newRow("812 MB") << "bytes" << 812e6 << "812 MB";
+        QTest::newRow("45.3 GB") << "bytes" << 45.3e9 << "45.3 GB";
+        QTest::newRow("1.21 TB") << "bytes" << 1.21e12 << "1.21 TB";
+        QTest::newRow("999.9 MB rounds up to GB") << "bytes" << 999.996e6 << "1.00 GB";
+    }
+    void formats()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, input);
+        const QString text = kind == "percent" ? BandFormat::percent(input)
+                             : kind == "rate"  ? BandFormat::rate(input)
+                             : kind == "uptime" ? BandFormat::uptime(input)
+                                                : BandFormat::bytes(qint64(input));
+        QTEST(text, "text");
+    }
+
+    void dayFraction_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<double>("fraction");
+        const QTimeZone berlin("Europe/Berlin");
+        QTest::newRow("midnight") << QDateTime(QDate(2026, 6, 1), QTime(0, 0), berlin) << 0.0;
+        QTest::newRow("noon") << QDateTime(QDate(2026, 6, 1), QTime(12, 0), berlin) << 0.5;
+        // 29 March 2026 has 23 hours in Berlin: noon is 11 of them in.
+        QTest::newRow("23-hour day") << QDateTime(QDate(2026, 3, 29), QTime(12, 0), berlin) << 11.0 / 23;
+        QTest::newRow("25-hour day") << QDateTime(QDate(2026, 10, 25), QTime(12, 0), berlin) << 13.0 / 25;
+    }
+    void dayFraction()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(double, fraction);
+        QVERIFY(qAbs(BandTime::dayFraction(now) - fraction) < 1e-9);
+    }
+
+    void worldClock_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("localTime");
+        QTest::newRow("UTC") << "UTC" << "" << "UTC" << false;
+        QTest::newRow("New York") << "America/New_York" << "" << "New York" << false;
+        QTest::newRow("empty zone") << "" << "" << "Clock" << true;
+        QTest::newRow("unknown zone") << "Mars/Olympus_Mons" << "" << "Olympus Mons" << true;
+        QTest::newRow("typed label") << "UTC" << "home" << "home" << false;
+    }
+    void worldClock()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QString, label);
+        QFETCH(bool, localTime);
+        QTEST(BandTime::worldClockLabel(zone, label), "caption");
+        const QDateTime now(QDate(2026, 12, 22), QTime(15, 7), QTimeZone::utc());
+        const QLocale c(QLocale::German);
+        if (localTime)
+            QCOMPARE(BandTime::worldClockTime(now, zone, c), c.toString(now.toLocalTime().time(), QLocale::ShortFormat));
+        else if (zone == "UTC")
+            QCOMPARE(BandTime::worldClockTime(now, zone, c), QString("15:07"));
+    }
+
+    void countdownDays_data()
+    {
+        QTest::addColumn<double>("date");
+        QTest::addColumn<QString>("text");
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto at = [&](int days) { return double(now.addDays(days).toSecsSinceEpoch()); };
+        QTest::newRow("tomorrow") << at(1) << "1d";
+        QTest::newRow("today") << at(0) << "Today";
+        QTest::newRow("three days ago") << at(-3) << "3d ago";
+        QTest::newRow("unset") << 0.0 << "";
+        QTest::newRow("negative is unset") << -10.0 << "";
+    }
+    void countdownDays()
+    {
+        QFETCH(double, date);
+        const auto days = BandTime::daysLeft(QDateTime::currentDateTime(), date);
+        QTEST(days ? BandTime::daysText(*days) : QString(), "text");
+    }
+
+    void trashConfirmation_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty, all counted: no question") << 0 << true << "";
+        QTest::newRow("one item") << 1 << true << "1 item will be permanently deleted. You can't undo this.";
+        QTest::newRow("other drives, three")
+            << 3 << false << "3 items, and anything in the Trash on your other drives, will be permanently deleted. You can't undo this.";
+        QTest::newRow("other drives, none")
+            << 0 << false << "Everything in the Trash will be permanently deleted. You can't undo this.";
+    }
+    void trashConfirmation()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, complete);
+        QTEST(BandTrash::confirmation(count, complete).value_or(QString()), "text");
+    }
+
+    void clearingKeepsLinkTargets()
+    {
+        QTemporaryDir dir;
+        const QString files = dir.filePath("Trash/files");
+        QVERIFY(QDir().mkpath(files + "/folder/inner"));
+        QVERIFY(QDir().mkpath(dir.filePath("keep")));
+        QFile kept(dir.filePath("keep/precious"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        QFile hidden(files + "/.hidden");
+        QVERIFY(hidden.open(QIODevice::WriteOnly));
+        hidden.close();
+        QVERIFY(QFile::link(dir.filePath("keep"), files + "/link"));
+        QVERIFY(QFile::link(dir.filePath("keep"), files + "/folder/inner/link"));
+        QVERIFY(BandTrash::clearFolder(files));
+        QCOMPARE(QDir(files).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(QFile::exists(dir.filePath("keep/precious")));
+    }
+
+    void emptyAddressTapLeavesTheClipboard()
+    {
+        QGuiApplication::clipboard()->setText("before");
+        BandModuleView cell(M::localIP, 332, 2, std::nullopt, 10);
+        cell.content()->activate();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+    }
+
+    void readoutRenders_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::newRow("cpu") << int(M::cpuLoad);
+        QTest::newRow("network") << int(M::network);
+        QTest::newRow("wifi off") << int(M::wifi);
+        QTest::newRow("day progress") << int(M::dayProgress);
+        QTest::newRow("countdown unset") << int(M::countdown);
+        QTest::newRow("trash") << int(M::trash);
+    }
+    void readoutRenders()
+    {
+        QFETCH(int, module);
+        auto* cell = new BandModuleView(M(module), 332, BandModules::units(M(module)), std::nullopt, 10);
+        const QSizeF size = cell->boundingRect().size();
+        const QImage image = render(cell, size);
+        // Text or symbol ink in the cell's middle band, plate only at its corner.
+        int ink = 0;
+        for (int x = 4; x < size.width() - 4; ++x)
+            for (int y = 8; y < 36; ++y)
+                ink = qMax(ink, light(image, x, y));
+        QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
+        QVERIFY(light(image, 3, 40) < 40);
+        delete cell;
+    }
+
     // --- Clicks reach the engines -----------------------------------------------------------
 
     void clicksReachEngines()
@@ -507,7 +686,7 @@ private slots:
 
     void stripRenders()
     {
-        DeckSettings::shared().setBandModules({M::micMute, M::cpuLoad, M::dateTime, M::keepAwake, M::messages});
+        DeckSettings::shared().setBandModules({M::micMute, M::pomodoro, M::dateTime, M::keepAwake});
         StyleCoordinator styles;
         auto* strip = new AccessoryBandView(332, recorder(), &styles);
         QImage image = render(strip, QSizeF(332, 44));
@@ -515,11 +694,12 @@ private slots:
         for (BandModuleView* cell : strip->cells())
             QVERIFY(light(image, cell->x() + 4, 40) > 0);
         QCOMPARE(light(image, strip->cells()[0]->x() + strip->cells()[0]->boundingRect().width() + 3, 22), 0);
-        // The placeholder (cpu) draws its dimmed symbol in the middle, the clock its text.
-        const BandModuleView* cpu = strip->cells()[1];
+        // The placeholder (focus timer) draws its dimmed symbol in the middle.
+        const BandModuleView* timer = strip->cells()[1];
         int ink = 0;
         for (int dx = -8; dx <= 8; ++dx)
-            ink = qMax(ink, light(image, cpu->sceneBoundingRect().center().x() + dx, 22));
+            for (int dy = -8; dy <= 8; ++dy)
+                ink = qMax(ink, light(image, timer->sceneBoundingRect().center().x() + dx, 22 + dy));
         QVERIFY(ink > 40 && ink < 140);
         delete strip;
     }
