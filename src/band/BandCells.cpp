@@ -32,6 +32,52 @@
 
 namespace {
 
+QColor white(double opacity);
+
+// Plates repeat across cells, frames and strips: each look is drawn once per size, corner,
+// colours and pixel ratio, then only blitted (an antialiased curved outline costs far more).
+QImage plateImage(const QSizeF& size, double radius, BandModuleView::CornerStyle style, const QColor& fill,
+                  const QColor& outline, qreal dpr)
+{
+    static QHash<QString, QImage> cache;
+    const QString key = QStringLiteral("%1x%2 r%3 s%4 f%5 o%6 d%7")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(int(style))
+                            .arg(fill.rgba())
+                            .arg(outline.rgba())
+                            .arg(dpr);
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() > 96)
+        cache.clear();
+    QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF rect(QPointF(), size);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(BandModuleView::roundedPath(rect, radius, style));
+    // The outline lies inside the shape: the stroke is inset by half its width.
+    if (outline.alpha() > 0) {
+        QPen pen(outline, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(BandModuleView::roundedPath(rect.adjusted(0.5, 0.5, -0.5, -0.5), qMax(0.0, radius - 0.5), style));
+    }
+    p.end();
+    cache.insert(key, image);
+    return image;
+}
+
+}  // namespace
+
+namespace {
+
 const QColor systemRed(255, 59, 48);
 const QColor systemGreen(52, 199, 89);
 const QColor systemBlue(0, 122, 255);
@@ -107,9 +153,9 @@ void paintSwitch(QPainter* p, const QRectF& rect, const SwitchLook& look)
 {
     p->setRenderHint(QPainter::Antialiasing);
     if (look.on) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(look.plate);
-        p->drawPath(Materials::continuousRoundedRect(rect, 10));
+        const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        p->drawImage(rect.topLeft(), plateImage(rect.size(), 10, BandModuleView::CornerStyle::continuous, look.plate,
+                                                QColor(0, 0, 0, 0), dpr * p->transform().m11()));
     }
     symbol(p, rect.center(), look.symbol, 15, white(0.92));
 }
@@ -555,20 +601,9 @@ QPainterPath BandModuleView::shape() const
 void BandModuleView::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const double opacity = DeckSettings::shared().backgroundOpacity();
-    p->setRenderHint(QPainter::Antialiasing);
-    p->setPen(Qt::NoPen);
-    p->setBrush(white(plateOpacity(hovering_, opacity)));
-    const QPainterPath plate = shape();
-    p->drawPath(plate);
-    // The outline lies inside the shape: the stroke is inset by half its width.
-    const double outline = outlineOpacity(opacity);
-    if (outline > 0) {
-        QPen pen(white(outline), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setMiterLimit(10);
-        p->setPen(pen);
-        p->setBrush(Qt::NoBrush);
-        p->drawPath(roundedPath(boundingRect().adjusted(0.5, 0.5, -0.5, -0.5), qMax(0.0, cornerRadius_ - 0.5), style_));
-    }
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    p->drawImage(QPointF(), plateImage(size_, cornerRadius_, style_, white(plateOpacity(hovering_, opacity)),
+                                       white(outlineOpacity(opacity)), dpr * p->transform().m11()));
 }
 
 QVariant BandModuleView::itemChange(GraphicsItemChange change, const QVariant& value)

@@ -4,6 +4,7 @@
 #include "Bench.h"
 
 #include "band/AccessoryBandView.h"
+#include "band/BandCells.h"
 #include "band/BandLayout.h"
 #include "band/CompactBand.h"
 #include "deck/DeckScene.h"
@@ -54,6 +55,33 @@ QStringList bandFigures()
     });
     const double warm = bench::medianMs(60, frame);
 
+    // The slowest single cell, drawn afresh.
+    double worst = 0;
+    QString worstName;
+    for (BandModule module : BandModules::allCases()) {
+        BandModuleView* cell = nullptr;
+        for (QGraphicsItem* item : strip->childItems()) {
+            if (auto* c = dynamic_cast<BandModuleView*>(item); c && c->module() == module)
+                cell = c;
+        }
+        if (!cell)
+            continue;
+        const QRectF r = cell->sceneBoundingRect();
+        QImage one((r.size() * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+        one.setDevicePixelRatio(2);
+        const double ms = bench::medianMs(30, [&] {
+            for (QGraphicsItem* content : cell->childItems())
+                content->update();
+            one.fill(Qt::transparent);
+            QPainter painter(&one);
+            scene.render(&painter, QRectF(QPointF(), r.size()), r);
+        });
+        if (ms > worst) {
+            worst = ms;
+            worstName = BandModules::rawValue(module);
+        }
+    }
+
     CompactBand::Params fan;
     fan.buttonSide = 30;
     fan.floating = true;
@@ -72,7 +100,8 @@ QStringList bandFigures()
                 .arg(units)
                 .arg(bench::againstTarget(cold, kTargetMs)),
             QStringLiteral("band strip, all 24 modules, cached contents: %1").arg(bench::againstTarget(warm, kTargetMs)),
-            QStringLiteral("compact band of the fan: %1").arg(bench::againstTarget(compact, kTargetMs))};
+            QStringLiteral("compact band of the fan: %1").arg(bench::againstTarget(compact, kTargetMs)),
+            QStringLiteral("slowest single cell (%1), drawn afresh: %2").arg(worstName).arg(bench::againstTarget(worst, kTargetMs))};
 }
 
 const bench::Registrar registrar("band", bandFigures);
