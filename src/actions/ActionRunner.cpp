@@ -5,8 +5,9 @@
 #include "actions/BluetoothConnector.h"
 #include "actions/MusicBridge.h"
 #include "actions/NowPlayingModel.h"
-#include "platform/ProcessUtil.h"
 #include "actions/ShortcutsBridge.h"
+#include "platform/Log.h"
+#include "platform/ProcessUtil.h"
 #include "actions/SystemActionRunner.h"
 #include "platform/Services.h"
 #include "platform/Workspace.h"
@@ -97,8 +98,12 @@ void runSceneStep(const TileAction& step)
 
 void runScene(const QList<TileAction>& steps)
 {
-    if (sceneRunning)
+    // A step that never ends keeps its scene running, and every later scene waits for it:
+    // the press is not lost without a word.
+    if (sceneRunning) {
+        logLine(QStringLiteral("a scene is still running; the scene pressed now was not started"));
         return;
+    }
     sceneRunning = true;
     QObject* context = mainThreadContext();
     sceneQueue().start([steps, context] {
@@ -173,19 +178,6 @@ void execute(const TileAction& action)
     }
 }
 
-// "Parses as a URL": QUrl in tolerant mode accepts the non-empty text. Tolerant mode
-// percent-encodes stray characters in a path or query ("example.com/a b" parses), but a
-// host with characters no host may hold ("https://not a url") makes the URL invalid.
-std::optional<QUrl> parse(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
 }  // namespace
 
 void run(const std::optional<TileAction>& action)
@@ -213,9 +205,9 @@ std::optional<QUrl> urlToOpen(const QString& urlString)
     // Blank text would otherwise become the bare "https://".
     if (trimmed.isEmpty())
         return std::nullopt;
-    const auto url = parse(trimmed);
+    const auto url = TileText::parsedURL(trimmed);
     const QString text = url && !url->scheme().isEmpty() ? trimmed : QStringLiteral("https://") + trimmed;
-    return parse(text);
+    return TileText::parsedURL(text);
 }
 
 void setScenePauseForTesting(std::function<void(int ms)> pause)

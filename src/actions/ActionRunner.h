@@ -21,7 +21,7 @@ void run(const std::optional<TileAction>& action);
 void runShortcut(const QString& name, const QList<QUrl>& inputs);
 
 // Main thread. True from a scene's acceptance until the main thread has heard that its last
-// step is done; a scene pressed meanwhile is ignored.
+// step is done; a scene pressed meanwhile is ignored, with a log line.
 bool sceneInFlight();
 
 // What an URL tile opens for its text; nothing when the text does not make a URL.

@@ -26,12 +26,14 @@ void toggle(const QString& address)
     platform::Bluetooth* bluetooth = &platform::service<platform::Bluetooth>();
     QThreadPool::globalInstance()->start([bluetooth, address] {
         for (const auto& device : bluetooth->pairedDevices()) {
-            if (device.address.isEmpty() || device.address != address)
+            // The tile light matches addresses ignoring case; so must the toggle, and it names the
+            // device the way the system does.
+            if (device.address.isEmpty() || device.address.compare(address, Qt::CaseInsensitive) != 0)
                 continue;
             if (device.connected)
-                bluetooth->disconnectDevice(address);
+                bluetooth->disconnectDevice(device.address);
             else
-                bluetooth->connectDevice(address);
+                bluetooth->connectDevice(device.address);
             return;
         }
     });

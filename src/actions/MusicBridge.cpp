@@ -1,5 +1,6 @@
 #include "actions/MusicBridge.h"
 
+#include "model/MusicArtwork.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
 
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThreadPool>
-#include <QUuid>
 #include <algorithm>
 
 namespace MusicBridge {
@@ -49,21 +49,6 @@ QThreadPool& artworkQueue()
         return pool;
     }();
     return *queue;
-}
-
-QString newArtworkName(const char* prefix)
-{
-    return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-           + QLatin1String(".png");
-}
-
-std::optional<QString> keptArtwork(const QString& dir, const QString& name)
-{
-    const QString path = dir + QLatin1Char('/') + name;
-    if (QFileInfo(path).size() >= 1)
-        return name;
-    QFile::remove(path);
-    return std::nullopt;
 }
 
 }  // namespace
@@ -123,31 +108,17 @@ void fetchAlbums(std::function<void(QList<AlbumEntry>)> completion)
 
 void fetchArtwork(const QString& album, const QString& artist, std::function<void(std::optional<QString>)> completion)
 {
-    const QString dir = TileStore::iconsDir();
-    inBackground([dir, album, artist, completion = std::move(completion)]() mutable {
-        QDir().mkpath(dir);
-        const QString name = newArtworkName("album-");
-        player().saveAlbumArtwork(album, artist, dir + QLatin1Char('/') + name);
-        deliver(std::move(completion), keptArtwork(dir, name));
-    });
+    MusicArtwork::fetch(album, artist, std::move(completion));
 }
 
 void fetchArtwork(const QString& playlist, std::function<void(std::optional<QString>)> completion)
 {
-    const QString dir = TileStore::iconsDir();
-    inBackground([dir, playlist, completion = std::move(completion)]() mutable {
-        QDir().mkpath(dir);
-        const QString name = newArtworkName("playlist-");
-        player().savePlaylistArtwork(playlist, dir + QLatin1Char('/') + name);
-        deliver(std::move(completion), keptArtwork(dir, name));
-    });
+    MusicArtwork::fetch(playlist, std::move(completion));
 }
 
 void isMusicRunning(std::function<void(bool)> completion)
 {
-    inBackground([completion = std::move(completion)]() mutable {
-        deliver(std::move(completion), player().isRunning());
-    });
+    MusicArtwork::isMusicRunning(std::move(completion));
 }
 
 void play(const QString& album, const QString& artist)

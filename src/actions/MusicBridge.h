@@ -28,7 +28,8 @@ void fetchPlaylists(std::function<void(QStringList)> completion);
 // Sorted by name, case-insensitive, in the user's locale; equal names keep their order.
 void fetchAlbums(std::function<void(QList<AlbumEntry>)> completion);
 // Writes the artwork to a new "album-<UUID>.png" / "playlist-<UUID>.png" in the icons folder
-// and hands back that file name (not the path); no value, and no file left, on failure.
+// and hands back that file name (not the path); no value, and no file left, when the player
+// wrote nothing that decodes as a picture.
 void fetchArtwork(const QString& album, const QString& artist, std::function<void(std::optional<QString>)> completion);
 void fetchArtwork(const QString& playlist, std::function<void(std::optional<QString>)> completion);
 void isMusicRunning(std::function<void(bool)> completion);

@@ -3,6 +3,7 @@
 #include "platform/ProcessUtil.h"
 #include "platform/Services.h"
 #include "platform/Shortcuts.h"
+#include "platform/ToolShortcuts.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -20,11 +21,6 @@ QStringList paths(const QList<QUrl>& inputs)
     return result;
 }
 
-bool isHorizontalSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
 }  // namespace
 
 void fetchShortcuts(std::function<void(QStringList)> completion)
@@ -38,25 +34,12 @@ void fetchShortcuts(std::function<void(QStringList)> completion)
 
 QStringList arguments(const QString& name, const QList<QUrl>& inputs)
 {
-    QStringList result{QStringLiteral("run"), name};
-    for (const QString& path : paths(inputs))
-        result << QStringLiteral("--input-path") << path;
-    return result;
+    return ToolShortcuts::arguments(name, paths(inputs));
 }
 
 QStringList parseList(const QString& output)
 {
-    QStringList names;
-    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        qsizetype begin = 0, end = line.size();
-        while (begin < end && isHorizontalSpace(line.at(begin)))
-            ++begin;
-        while (end > begin && isHorizontalSpace(line.at(end - 1)))
-            --end;
-        if (end > begin)
-            names.append(line.mid(begin, end - begin));
-    }
-    return names;
+    return ToolShortcuts::parseList(output);
 }
 
 void run(const QString& name, const QList<QUrl>& inputs)

@@ -101,6 +101,14 @@ void drawGlyph(QPainter* painter, const QPointF& centre, const QString& glyphTex
         made.setPixelSize(px);
         made.setBold(bold);
         made.setStyleStrategy(QFont::NoFontMerging);
+        // A text the icon font cannot draw (the "?" of an unknown glyph name) is set in the
+        // ordinary font, so it shows.
+        const QList<uint> codes = glyphText.toUcs4();
+        if (codes.isEmpty() || !QFontMetricsF(made).inFontUcs4(codes.first())) {
+            made = QFont();
+            made.setPixelSize(px);
+            made.setBold(bold);
+        }
         if (measured.size() > 4096)
             measured.clear();
         it = measured.insert(key, {made, QFontMetricsF(made).tightBoundingRect(glyphText)});
@@ -225,13 +233,27 @@ void stateLight(QPainter* painter, const QPointF& bottomCentre, double span, dou
 
 void freeCustomPicture(QPainter* painter, const QRectF& frame, const QImage& image)
 {
+    // The picture clipped to its rounded frame; the shadow follows what is drawn, so a picture
+    // with transparent corners of its own casts none there.
     const double radius = frame.width() * FaceGeometry::kPlateFraction;
-    Materials::drawRoundedShadow(painter, frame, radius, {withAlpha(black, 0.4), 2.5, {0, 2}});
-    painter->save();
-    painter->setClipPath(Materials::continuousRoundedRect(frame, radius), Qt::IntersectClip);
-    const QImage plain = plainPixels(image);
-    painter->drawImage(frame, plain, fillSource(plain, frame));
-    painter->restore();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    QImage clipped((frame.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    clipped.fill(Qt::transparent);
+    {
+        QPainter p(&clipped);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        p.scale(dpr, dpr);
+        const QRectF local(QPointF(0, 0), frame.size());
+        p.setClipPath(Materials::continuousRoundedRect(local, radius));
+        const QImage plain = plainPixels(image);
+        p.drawImage(local, plain, fillSource(plain, local));
+    }
+    clipped.setDevicePixelRatio(dpr);
+    const Materials::Shadow look{withAlpha(black, 0.4), 2.5, {0, 2}};
+    int margin = 0;
+    const QImage soft = Materials::shadowOf(clipped, look, &margin);
+    painter->drawImage(frame.topLeft() + look.offset - QPointF(margin / dpr, margin / dpr), soft);
+    painter->drawImage(frame.topLeft(), clipped);
 }
 
 void appPicture(QPainter* painter, const QRectF& frame, const QImage& image, bool shadow)

@@ -3,6 +3,7 @@
 #include "model/DeckFormat.h"
 #include "model/TileStore.h"
 #include "model/TileWalk.h"
+#include "platform/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,19 +46,12 @@ QFileInfoList listAll(const QString& path)
 
 QString holdFile()
 {
-    return TileStore::supportDir() + QStringLiteral("/icon-cleanup-hold");
+    return TileStore::iconCleanupHoldFile();
 }
 
 void holdIfIconsRemain()
 {
-    const QDir icons(TileStore::iconsDir());
-    const bool hasEntries =
-        icons.exists() && !icons.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty();
-    if (!hasEntries || QFileInfo::exists(holdFile()))
-        return;
-    QFile hold(holdFile());
-    if (hold.open(QIODevice::WriteOnly))
-        hold.close();
+    TileStore::holdIconCleanupIfIconsRemain();
 }
 
 std::optional<Plan> plan(const Pages& liveLayout, const QDateTime& now)
@@ -80,10 +74,10 @@ std::optional<Plan> plan(const Pages& liveLayout, const QDateTime& now)
     for (const QString& path : layoutFiles) {
         if (!QFileInfo::exists(path))
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const platform::FileRead read = platform::readRegularFile(path);
+        if (!read.ok())
             return std::nullopt;
-        const auto contents = DeckFormat::readTilesFile(file.readAll());
+        const auto contents = DeckFormat::readTilesFile(read.bytes);
         if (!contents)
             return std::nullopt;
         protectedNames.unite(names(contents->pages));

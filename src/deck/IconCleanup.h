@@ -17,10 +17,9 @@ struct Plan {
 };
 
 // "icon-cleanup-hold" in the application's folder: while it exists the clean-up never runs.
+// The store makes it at start when no deck could be loaded and icons remain.
 QString holdFile();
-
-// Called at start when no deck could be loaded: when the icons folder holds anything, the
-// clean-up is switched off for good, so icons a lost deck used are never removed.
+// Makes the hold when the icons folder holds anything.
 void holdIfIconsRemain();
 
 // What a run now would remove; nothing when nothing may be removed.

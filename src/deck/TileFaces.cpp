@@ -227,8 +227,14 @@ void TileIconView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     const double side = effectiveSide();
     const QRectF box = frame();
     const FacePainters::FaceChoice choice = FacePainters::choose(tile_);
-    const auto key = FacePainters::contentKey(tile_);
     using K = FacePainters::FaceChoice::Kind;
+    std::optional<QString> key = FacePainters::contentKey(tile_);
+    NowPlayingLook look;
+    if (choice.kind == K::nowPlaying) {
+        // The Now Playing face repeats until the artwork or the player state changes.
+        look = nowPlayingLook();
+        key = QStringLiteral("np|%1|%2").arg(look.artwork.cacheKey()).arg(look.isPlaying);
+    }
     // The plus of an empty slot is one glyph, and its opacity follows the pointer: drawn live.
     // Sizes passed through by the hover spring are drawn live: caching each would only churn.
     const bool atRest = hoverBoost_ == std::round(hoverBoost_);
@@ -245,7 +251,7 @@ void TileIconView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
         const double boost = hoverBoost_;
         const QPixmap picture = FaceCache::shared().picture(full, area.size(), paintScale(painter), [&](QPainter* p) {
             p->translate(-area.topLeft());
-            FacePainters::tileFace(p, box, choice, tile, side, 0.35, boost, {});
+            FacePainters::tileFace(p, box, choice, tile, side, 0.35, boost, look);
         });
         painter->drawPixmap(area.topLeft(), picture);
     } else {

@@ -27,6 +27,8 @@ public:
     }
 
     void reserve(qsizetype bytes) { out_.reserve(bytes); }
+    // The deepest nesting of objects and arrays written so far.
+    int depth() const { return maxDepth_; }
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
@@ -85,6 +87,7 @@ private:
         out_ += bracket;
         out_ += '\n';
         empty_.push_back(true);
+        maxDepth_ = std::max(maxDepth_, int(empty_.size()));
     }
 
     void close(char bracket)
@@ -291,6 +294,7 @@ private:
     QByteArray out_;
     // One entry per open object or array: whether nothing has been written into it yet.
     std::vector<bool> empty_;
+    int maxDepth_ = 0;
 };
 
 QJsonArray encodePages(const Pages& pages)
@@ -404,7 +408,7 @@ QByteArray tilesFileData(const Pages& pages, const PageNames& names)
             writer.tiles(page);
         }
         writer.endArray();
-        return writer.take();
+        return writer.depth() > maxReadDepth ? QByteArray() : writer.take();
     }
 
     const PageNames normalized = normalizedNames(names, int(pages.size()));
@@ -426,7 +430,7 @@ QByteArray tilesFileData(const Pages& pages, const PageNames& names)
     }
     writer.endArray();
     writer.endObject();
-    return writer.take();
+    return writer.depth() > maxReadDepth ? QByteArray() : writer.take();
 }
 
 std::optional<TilesFileContents> readTilesFile(const QByteArray& bytes)

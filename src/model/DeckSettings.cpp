@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QVariantList>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -63,11 +64,12 @@ std::optional<int> integer(const QVariant& v)
     return int(d);
 }
 
-// A grid needs at least one column and one row; anything less has no tile side.
+// A grid needs at least one column and one row; anything less has no tile side, and a count
+// far above the presets (3 and 4) would pad every page to more slots than memory holds.
 int gridCount(const QVariant& v)
 {
     const auto n = integer(v);
-    return n && *n >= 1 ? *n : 3;
+    return n && *n >= 1 && *n <= DeckSettings::maxGridCount ? *n : 3;
 }
 
 bool boolean(const QVariant& v, bool fallback)
@@ -270,6 +272,11 @@ DeckSettings::DeckSettings(QObject* parent)
     summonMouseButton_ = defaultsInteger(v("summonMouseButton"));
 }
 
+int DeckSettings::slotsPerPage() const
+{
+    return std::clamp(gridColumns_, 0, maxGridCount) * std::clamp(gridRows_, 0, maxGridCount);
+}
+
 double DeckSettings::tilePadding() const
 {
     return tileSize_ == TileSizeOption::large ? 8.0 : 14.0;
@@ -315,6 +322,17 @@ void DeckSettings::setGridRows(int value)
     gridRows_ = value;
     write(QStringLiteral("gridRows"), QVariant(value));
     emit gridRowsChanged();
+}
+
+void DeckSettings::setGrid(int columns, int rows)
+{
+    gridColumns_ = columns;
+    gridRows_ = rows;
+    write(QStringLiteral("gridColumns"), QVariant(columns));
+    write(QStringLiteral("gridRows"), QVariant(rows));
+    emit gridColumnsChanged();
+    emit gridRowsChanged();
+    emit metricsChanged();
 }
 
 void DeckSettings::setClickSoundEnabled(bool value)

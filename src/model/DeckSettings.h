@@ -60,10 +60,17 @@ public:
 
     static const QList<BandModule>& defaultBandModules();
 
+    // The largest stored column or row count that is read as it stands; a larger one reads as
+    // the default, as a count below 1 does.
+    static constexpr int maxGridCount = 12;
+
     double backgroundOpacity() const { return backgroundOpacity_; }
     bool isPinned() const { return isPinned_; }
     int gridColumns() const { return gridColumns_; }
     int gridRows() const { return gridRows_; }
+    // Columns times rows, each taken between 0 and maxGridCount, so an assigned count can
+    // neither overflow nor ask for billions of slots.
+    int slotsPerPage() const;
     bool clickSoundEnabled() const { return clickSoundEnabled_; }
     bool isCompact() const { return isCompact_; }
     bool showDockIcon() const { return showDockIcon_; }
@@ -101,6 +108,9 @@ public:
     void setIsPinned(bool value);
     void setGridColumns(int value);
     void setGridRows(int value);
+    // Both grid keys written before anyone hears of either, so no observer sees a grid made of
+    // one new and one old value.
+    void setGrid(int columns, int rows);
     void setClickSoundEnabled(bool value);
     void setIsCompact(bool value);
     void setShowDockIcon(bool value);

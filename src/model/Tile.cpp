@@ -2,6 +2,7 @@
 
 #include "platform/Applications.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 
 #include <QHashFunctions>
 #include <QTextBoundaryFinder>
@@ -230,12 +231,6 @@ bool isNewline(QChar c)
     }
 }
 
-// Unicode space separators (all in the basic plane) and the tab.
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
 }  // namespace
 
 QStringList splitLines(const QString& text)
@@ -259,13 +254,7 @@ QStringList splitLines(const QString& text)
 
 QString trimSpacesAndTabs(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpaceOrTab(text.at(begin)))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    return platform::trimSpacesAndTabs(text);
 }
 
 int characterCount(const QString& text)
@@ -320,6 +309,16 @@ QString firstLine(const QString& text)
     return QString();
 }
 
+std::optional<QUrl> parsedURL(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
 }  // namespace TileText
 
 // ---- Labels ---------------------------------------------------------------------------------
@@ -361,17 +360,14 @@ QString applicationLabel(const QString& path)
     return withoutExtension(lastComponent(path));
 }
 
-// The host when the text is a well-formed URL with an authority ("https://example.com/a",
+// The host when the text parses as a URL with an authority ("https://example.com/a",
 // "ftp://[::1]/"), else the whole text: a mail link, a bare word or a host without a scheme
-// ("example.com" is only a path to a URL parser) and anything the strict parser rejects
-// (spaces, stray percent signs) are shown as written. The host comes as the parser gives it,
-// in lower case.
+// ("example.com" is only a path to a URL parser) and what does not parse are shown as written.
+// The host comes as the parser gives it, in lower case.
 QString urlLabel(const QString& urlString)
 {
-    const QUrl url(urlString, QUrl::StrictMode);
-    if (!url.isValid())
-        return urlString;
-    const QString host = url.host();
+    const auto url = TileText::parsedURL(urlString);
+    const QString host = url ? url->host() : QString();
     return host.isEmpty() ? urlString : host;
 }
 

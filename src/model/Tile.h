@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <QUrl>
 #include <optional>
 
 struct Tile;
@@ -141,4 +142,8 @@ int characterCount(const QString& text);
 QString leftCharacters(const QString& text, int count);
 // The first non-blank line, cut to 44 characters with "…" appended when longer.
 QString firstLine(const QString& text);
+// "Parses as a URL", the one reading of it for labels and for opening: the non-empty text in
+// the parser's tolerant mode, which percent-encodes stray characters in a path or query
+// ("https://example.com/a b" parses) but refuses a host no host may be ("http://exa mple.com").
+std::optional<QUrl> parsedURL(const QString& text);
 }  // namespace TileText

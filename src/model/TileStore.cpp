@@ -3,8 +3,7 @@
 #include "model/DeckFormat.h"
 #include "model/DeckSettings.h"
 #include "model/FolderOps.h"
-
-#include <QFile>
+#include "platform/FileAccess.h"
 
 TileStore& TileStore::shared()
 {
@@ -21,8 +20,7 @@ TileStore::~TileStore() = default;
 
 int TileStore::slotsPerPage()
 {
-    const auto& settings = DeckSettings::shared();
-    return settings.gridColumns() * settings.gridRows();
+    return DeckSettings::shared().slotsPerPage();
 }
 
 Page TileStore::padded(const Page& page)
@@ -255,10 +253,10 @@ void TileStore::replace(const Pages& pages, const PageNames& names)
 
 bool TileStore::restore(const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::FileRead read = platform::readRegularFile(filePath);
+    if (!read.ok())
         return false;
-    const auto contents = DeckFormat::readTilesFile(file.readAll());
+    const auto contents = DeckFormat::readTilesFile(read.bytes);
     if (!contents || contents->pages.isEmpty())
         return false;
     Pages changed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Tile.h"
+#include "platform/FileAccess.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -42,6 +43,10 @@ public:
     static QString tilesFile();
     static QString unreadableCopyFile();
     static QString copyBeforeFormat2File();
+    // While this file exists the icon clean-up never runs: made at start when no deck could be
+    // loaded while the icons folder holds anything, so icons a lost deck used are never removed.
+    static QString iconCleanupHoldFile();
+    static void holdIconCleanupIfIconsRemain();
 
     // Published state. The setters publish on every call, equal values included; outside
     // writers keep the invariants themselves.
@@ -113,8 +118,8 @@ private:
     void start();
     void installAutoSave();
     static void save(const Pages& pages, const PageNames& names);
-    static void keepCopyBeforeFormat2();
-    static void backupExisting();
+    static void keepCopyBeforeFormat2(const platform::FileRead& current);
+    static void backupExisting(const platform::FileRead& current);
     static void pruneBackups();
 
     Pages pages_;

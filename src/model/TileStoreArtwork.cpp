@@ -1,7 +1,7 @@
 // Music artwork for playlist and album tiles that still show the automatic icon.
 #include "model/TileStore.h"
 
-#include "actions/MusicBridge.h"
+#include "model/MusicArtwork.h"
 
 #include <QPointer>
 
@@ -27,16 +27,16 @@ void TileStore::fetchArtworkIfNeeded(const TileAddress& address)
             self->applyFetchedArtwork(fileName, address, action);
     };
     if (action.kind == TileAction::Kind::playAlbum)
-        MusicBridge::fetchArtwork(action.name, action.artist, completion);
+        MusicArtwork::fetch(action.name, action.artist, completion);
     else
-        MusicBridge::fetchArtwork(action.name, completion);
+        MusicArtwork::fetch(action.name, completion);
 }
 
 void TileStore::fetchAllMissingPlaylistArtwork()
 {
     // Asking the player whether it runs may block, so the walk follows its answer.
     QPointer<TileStore> self(this);
-    MusicBridge::isMusicRunning([self](bool running) {
+    MusicArtwork::isMusicRunning([self](bool running) {
         if (!self || !running)
             return;
         const Pages pages = self->pages();

@@ -3,11 +3,11 @@
 // the new one, never a torn one.
 #include "model/TileStore.h"
 
-#include "deck/IconCleanup.h"
 #include "model/DeckFormat.h"
-#include "platform/Log.h"
 #include "model/StarterPage.h"
 #include "platform/DataFolder.h"
+#include "platform/FileAccess.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
@@ -37,24 +36,36 @@ QString currentStamp()
     return QDateTime::currentDateTime().toString(stampPattern);
 }
 
-std::optional<QByteArray> readFile(const QString& path)
+using platform::FileRead;
+
+// Writes a file of the deck's; a failure leaves the old file and logs one line naming `what`.
+bool writeAtomically(const QString& path, const QByteArray& bytes, const QString& what,
+                     std::optional<QFileDevice::Permissions> permissions = std::nullopt)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    QString error;
+    if (platform::writeFileAtomically(path, bytes, permissions, &error))
+        return true;
+    logLine(QStringLiteral("could not write ") + what + QStringLiteral(" (") + error + QStringLiteral(")"));
+    return false;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes)
+// A tiles file that is there but could not be read is never saved over: it may be the
+// user's whole deck behind a permission or a failing disk. Logged once until it reads again.
+bool unreadableLogged = false;
+
+bool isUnreadable(const FileRead& read)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    bool& logged = unreadableLogged;
+    if (read.status != FileRead::Status::unreadable) {
+        logged = false;
         return false;
     }
-    return file.commit();
+    if (!logged) {
+        logged = true;
+        logLine(QStringLiteral("the tiles file could not be read (") + read.reason
+                + QStringLiteral("); it is left as it is and the deck is not saved over it"));
+    }
+    return true;
 }
 
 // A backup name: "tiles-" + stamp + ".json", or, for an explicit backup that found its
@@ -153,21 +164,27 @@ void TileStore::start()
     PageNames names;
     bool saveAtOnce = false;
 
-    const auto bytes = readFile(tilesFile());
-    const auto contents = bytes ? DeckFormat::readTilesFile(*bytes) : std::nullopt;
+    const FileRead read = platform::readRegularFile(tilesFile());
+    const auto contents = read.ok() ? DeckFormat::readTilesFile(read.bytes) : std::nullopt;
     if (contents) {
         loadedFromDisk_ = true;
         pages = contents->pages;
         names = contents->names;
         saveAtOnce = contents->wasFlat;
     } else {
-        if (bytes) {
+        if (read.ok()) {
             QFile::remove(unreadableCopyFile());
-            if (!writeAtomically(unreadableCopyFile(), *bytes))
-                logLine(QStringLiteral("could not keep a copy of the unreadable tiles file"));
+            if (writeAtomically(unreadableCopyFile(), read.bytes, QStringLiteral("a copy of the unreadable tiles file"),
+                                read.permissions))
+                logLine(QStringLiteral("the tiles file could not be read; it was kept as ")
+                        + QFileInfo(unreadableCopyFile()).fileName());
+        } else if (read.status == FileRead::Status::unreadable) {
+            // Logs, and keeps every later save off the file.
+            unreadableLogged = false;
+            isUnreadable(read);
         }
-        IconCleanup::holdIfIconsRemain();
-        if (!QFileInfo::exists(tilesFile()) && availableBackups().isEmpty()) {
+        holdIconCleanupIfIconsRemain();
+        if (read.status == FileRead::Status::missing && availableBackups().isEmpty()) {
             const QList<Tile> starter = StarterDeck::tiles(slotsPerPage());
             if (!starter.isEmpty()) {
                 platform::userDefaults().setValue(StarterHint::pendingKey(), true);
@@ -214,49 +231,53 @@ void TileStore::flushPendingSave()
 
 void TileStore::save(const Pages& pages, const PageNames& names)
 {
-    if (DeckFormat::requiredFormat(pages, names) == 2)
-        keepCopyBeforeFormat2();
-    backupExisting();
-    const QByteArray bytes = DeckFormat::tilesFileData(pages, names);
-    if (bytes.isEmpty())
+    // The file as it is now, read once: the check, the copy before format 2 and the backup.
+    const FileRead current = platform::readRegularFile(tilesFile());
+    if (isUnreadable(current))
         return;
-    if (!writeAtomically(tilesFile(), bytes))
-        logLine(QStringLiteral("could not write the tiles file"));
+    const QByteArray bytes = DeckFormat::tilesFileData(pages, names);
+    if (bytes.isEmpty()) {
+        logLine(QStringLiteral("the deck is nested too deeply to be read back; the tiles file was kept as it was"));
+        return;
+    }
+    if (current.ok()) {
+        if (DeckFormat::requiredFormat(pages, names) == 2)
+            keepCopyBeforeFormat2(current);
+        backupExisting(current);
+    }
+    writeAtomically(tilesFile(), bytes, QStringLiteral("the tiles file"));
 }
 
-void TileStore::keepCopyBeforeFormat2()
+void TileStore::keepCopyBeforeFormat2(const FileRead& read)
 {
     const QString copy = copyBeforeFormat2File();
     if (QFileInfo::exists(copy))
         return;
-    const auto bytes = readFile(tilesFile());
-    if (!bytes)
-        return;
+    const QByteArray& bytes = read.bytes;
     // Only the bare array of pages is format 1: not an object (format 2, told apart by its
     // first character without decoding the deck on every save), not a single flat page.
-    const auto first = std::find_if(bytes->cbegin(), bytes->cend(), [](char c) { return !std::isspace(uchar(c)); });
-    if (first == bytes->cend() || *first != '[')
+    const auto first = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return !std::isspace(uchar(c)); });
+    if (first == bytes.cend() || *first != '[')
         return;
-    const auto contents = DeckFormat::readTilesFile(*bytes);
+    const auto contents = DeckFormat::readTilesFile(bytes);
     if (!contents || contents->wasFlat)
         return;
     QDir().mkpath(backupsDir());
     if (!QFileInfo::exists(copy))
-        writeAtomically(copy, *bytes);
+        writeAtomically(copy, bytes, QStringLiteral("the copy of the tiles file before format 2"), read.permissions);
 }
 
-void TileStore::backupExisting()
+void TileStore::backupExisting(const FileRead& read)
 {
-    const QString source = tilesFile();
-    if (!QFileInfo::exists(source))
-        return;
     QDir().mkpath(backupsDir());
     const QString target = backupsDir() + QLatin1Char('/') + backupPrefix() + currentStamp() + QStringLiteral(".json");
     // At most one automatic backup per second: the first save of the second keeps the file
     // as it was before the burst.
     if (!QFileInfo::exists(target)) {
-        if (const auto bytes = readFile(source))
-            writeAtomically(target, *bytes);
+        QString error;
+        if (!platform::writeFileAtomically(target, read.bytes, read.permissions, &error))
+            logLine(QStringLiteral("could not write a backup of the tiles file (") + error
+                    + QStringLiteral("); the deck is saved without it"));
     }
     pruneBackups();
 }
@@ -306,15 +327,39 @@ void TileStore::saveBackup(const Pages& pages, const PageNames& names)
 {
     QDir().mkpath(backupsDir());
     const QByteArray bytes = DeckFormat::tilesFileData(pages, names);
-    if (bytes.isEmpty())
+    if (bytes.isEmpty()) {
+        logLine(QStringLiteral("the deck is nested too deeply to be read back; no backup was written"));
         return;
+    }
     // An explicit backup is the safety copy taken before the deck is replaced: it must land
     // even when an automatic backup already took this second's name.
     const QString base = backupsDir() + QLatin1Char('/') + backupPrefix() + currentStamp();
     QString target = base + QStringLiteral(".json");
     for (int n = 2; QFileInfo::exists(target) && n < 10000; ++n)
         target = base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json");
-    if (QFileInfo::exists(target) || !writeAtomically(target, bytes))
-        logLine(QStringLiteral("could not write a backup of the deck"));
+    // The backup holds what the tiles file holds, and is kept as private as it.
+    const FileRead current = platform::readRegularFile(tilesFile());
+    const auto permissions = current.ok() ? std::optional(current.permissions) : std::nullopt;
+    if (QFileInfo::exists(target))
+        logLine(QStringLiteral("could not write a backup of the deck (no free name)"));
+    else
+        writeAtomically(target, bytes, QStringLiteral("a backup of the deck"), permissions);
     pruneBackups();
+}
+
+QString TileStore::iconCleanupHoldFile()
+{
+    return supportDir() + QStringLiteral("/icon-cleanup-hold");
+}
+
+void TileStore::holdIconCleanupIfIconsRemain()
+{
+    const QDir icons(iconsDir());
+    const bool hasEntries =
+        icons.exists() && !icons.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+    if (!hasEntries || QFileInfo::exists(iconCleanupHoldFile()))
+        return;
+    QFile hold(iconCleanupHoldFile());
+    if (hold.open(QIODevice::WriteOnly))
+        hold.close();
 }

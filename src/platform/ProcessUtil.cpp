@@ -26,7 +26,13 @@ QString capture(const QString& executable, const QStringList& arguments)
 
 void fireAndForget(const QString& executable, const QStringList& arguments)
 {
-    QThreadPool::globalInstance()->start([executable, arguments] { capture(executable, arguments); });
+    // Only the start runs on the shared pool: a tool that keeps running must hold no thread
+    // of it, and quitting never waits for it.
+    QThreadPool::globalInstance()->start([executable, arguments] {
+        const auto result = platform::service<platform::ProcessRunner>().startDetached(executable, arguments);
+        if (!result.started)
+            logLine(QStringLiteral("failed to run ") + executable + QStringLiteral(": ") + result.errorDescription);
+    });
 }
 
 }  // namespace ProcessUtil

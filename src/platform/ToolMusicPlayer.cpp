@@ -1,7 +1,7 @@
 #include "platform/ToolMusicPlayer.h"
 
 #include "platform/ProcessUtil.h"
-#include "model/Tile.h"
+#include "platform/Text.h"
 
 #include <QSet>
 
@@ -182,7 +182,7 @@ std::optional<NowPlayingInfo> ToolMusicPlayer::parseNowPlaying(const QString& ou
     if (lines.size() < 4)
         return std::nullopt;
     for (QString& line : lines)
-        line = TileText::trimSpacesAndTabs(line);
+        line = platform::trimSpacesAndTabs(line);
     return NowPlayingInfo{lines.at(0) == QLatin1String("playing"), lines.at(1), lines.at(2), lines.at(3)};
 }
 
@@ -200,7 +200,7 @@ QStringList ToolMusicPlayer::parsePlaylists(const QString& output)
 {
     QStringList names;
     for (const QString& piece : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString name = TileText::trimSpacesAndTabs(piece);
+        const QString name = platform::trimSpacesAndTabs(piece);
         if (!name.isEmpty())
             names.append(name);
     }
@@ -229,11 +229,11 @@ QList<AlbumEntry> ToolMusicPlayer::parseAlbums(const QString& output)
     QList<AlbumEntry> entries;
     QSet<QString> seen;
     for (qsizetype i = 0; i < albums.size(); ++i) {
-        const QString name = TileText::trimSpacesAndTabs(albums.at(i));
+        const QString name = platform::trimSpacesAndTabs(albums.at(i));
         if (name.isEmpty())
             continue;
-        const QString albumArtist = aligned ? TileText::trimSpacesAndTabs(albumArtists.at(i)) : QString();
-        const QString trackArtist = aligned ? TileText::trimSpacesAndTabs(trackArtists.at(i)) : QString();
+        const QString albumArtist = aligned ? platform::trimSpacesAndTabs(albumArtists.at(i)) : QString();
+        const QString trackArtist = aligned ? platform::trimSpacesAndTabs(trackArtists.at(i)) : QString();
         const QString key = name.toLower() + QChar(0x1F) + albumArtist.toLower();
         if (seen.contains(key))
             continue;

@@ -10,9 +10,11 @@
 #include "platform/fake/FakeWindowSystem.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "styles/StyleCoordinator.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QSemaphore>
@@ -26,6 +28,28 @@ TileAction url(const QString& text)
 {
     return TileAction::openURL(text);
 }
+
+// Notes when each URL was opened, on the clock the test started.
+class TimedWorkspace final : public platform::Workspace {
+public:
+    explicit TimedWorkspace(const QElapsedTimer& clock) : clock_(clock) {}
+    bool open(const QUrl&) override
+    {
+        QMutexLocker lock(&mutex_);
+        times_.append(clock_.elapsed());
+        return true;
+    }
+    QList<qint64> times() const
+    {
+        QMutexLocker lock(&mutex_);
+        return times_;
+    }
+
+private:
+    const QElapsedTimer& clock_;
+    mutable QMutex mutex_;
+    QList<qint64> times_;
+};
 
 }  // namespace
 
@@ -292,11 +316,67 @@ private slots:
         QCOMPARE(pauses(), (QList<qsizetype>{0, 1}));
     }
 
+    // Every step is followed by a quarter second: never less, however loaded the machine.
     void sceneWithTheRealPause()
     {
+        QElapsedTimer clock;
+        clock.start();
+        auto timed = std::make_unique<TimedWorkspace>(clock);
+        TimedWorkspace* workspace = timed.get();
+        platform::installService<platform::Workspace>(std::move(timed));
         ActionRunner::run(TileAction::sequence({url("a.example"), url("b.example")}));
-        QTRY_COMPARE(openedURLs(), (QStringList{"https://a.example", "https://b.example"}));
         QTRY_VERIFY(!ActionRunner::sceneInFlight());
+        const qint64 ended = clock.elapsed();
+        const QList<qint64> times = workspace->times();
+        QCOMPARE(times.size(), 2);
+        // Whole milliseconds: each reading may lose up to one.
+        QVERIFY2(times.at(1) - times.at(0) >= ActionRunner::scenePauseMs - 1, qPrintable(QString::number(times.at(1) - times.at(0))));
+        QVERIFY2(ended - times.at(1) >= ActionRunner::scenePauseMs - 1, qPrintable(QString::number(ended - times.at(1))));
+    }
+
+    // A step that never ends keeps the scene running; a scene pressed meanwhile says so.
+    void aSceneStillRunningIsLoggedWhenAnotherIsPressed()
+    {
+        recordPauses();
+        QSemaphore finish;
+        processes_->setReply([&finish](const platform::FakeProcessRunner::Call&) {
+            finish.acquire();
+            return platform::ProcessRunner::Result{true, {}, {}};
+        });
+        installLogCapture();
+        ActionRunner::run(TileAction::sequence({TileAction::runScript("sleep infinity", false)}));
+        QTRY_COMPARE(processes_->calls().size(), 1);
+        QVERIFY(!processes_->calls().first().detached);
+        QVERIFY(takeLog().isEmpty());
+        ActionRunner::run(TileAction::sequence({url("other.example")}));
+        ActionRunner::run(TileAction::sequence({url("third.example")}));
+        const QStringList log = takeLog();
+        removeLogCapture();
+        QCOMPARE(log.size(), 2);
+        QVERIFY2(log.first().contains(QStringLiteral("still running")), qPrintable(log.first()));
+        finish.release();
+        QTRY_VERIFY(!ActionRunner::sceneInFlight());
+        QVERIFY(workspace_->opened().isEmpty());
+    }
+
+    // A tile's own script or shortcut is started on its own and never waited for.
+    void userToolsOutsideASceneAreNotWaitedFor()
+    {
+        QSemaphore never;
+        processes_->setReply([&never](const platform::FakeProcessRunner::Call&) {
+            never.acquire();
+            return platform::ProcessRunner::Result{true, {}, {}};
+        });
+        ActionRunner::run(TileAction::runScript("sleep infinity", false));
+        ActionRunner::run(TileAction::runShortcut("Forever"));
+        ActionRunner::runShortcut("Forever", {QUrl::fromLocalFile("/tmp/a.png")});
+        const bool poolFree = QThreadPool::globalInstance()->waitForDone(60000);
+        never.release(3);
+        QVERIFY(poolFree);
+        const auto calls = processes_->calls();
+        QCOMPARE(calls.size(), 3);
+        for (const auto& call : calls)
+            QVERIFY(call.detached);
     }
 
     void emptySceneClearsOnTheNextPass()

@@ -145,7 +145,9 @@ private slots:
         QTest::newRow("connected") << "AA:01" << QStringList{"disconnect AA:01"};
         QTest::newRow("disconnected") << "AA:02" << QStringList{"connect AA:02"};
         QTest::newRow("no paired device") << "AA:09" << QStringList{};
-        QTest::newRow("differs in letter case") << "aa:02" << QStringList{};
+        // As the tile light matches it: the device is toggled under its own address.
+        QTest::newRow("differs in letter case") << "aa:02" << QStringList{"connect AA:02"};
+        QTest::newRow("connected, differs in letter case") << "aA:01" << QStringList{"disconnect AA:01"};
         QTest::newRow("empty") << "" << QStringList{};
     }
     void toggleConnectsOrDisconnects()

@@ -451,6 +451,8 @@ private slots:
         QTest::newRow("album") << false << std::optional<QByteArray>(pngBytes(Qt::red)) << true;
         QTest::newRow("playlist") << true << std::optional<QByteArray>(pngBytes(Qt::red)) << true;
         QTest::newRow("album, empty file") << false << std::optional<QByteArray>(QByteArray()) << false;
+        QTest::newRow("playlist, bytes that are no picture")
+            << true << std::optional<QByteArray>(QByteArrayLiteral("HOME=/root\0PATH=/usr/bin\0")) << false;
         QTest::newRow("playlist without artwork") << true << std::optional<QByteArray>() << false;
     }
     void artworkFiles()

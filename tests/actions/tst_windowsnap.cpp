@@ -30,18 +30,28 @@ class WindowSnapTest : public QObject {
         return info;
     }
 
-    // Where a snap to `position` must put a window on the first screen, in Qt coordinates.
+    // Where a snap to `position` must put a window on the offscreen platform's one screen,
+    // 800 x 800 with nothing reserved, in Qt coordinates: 86 % of the height, centred, and half
+    // the width or 68 % of it.
     static QRect expectedOnFirstScreen(Position position)
     {
-        const QScreen* screen = QGuiApplication::screens().first();
-        const qreal top = screen->geometry().y() + screen->geometry().height();
-        const QRectF visible = WindowSnap::flipped(QRectF(screen->availableGeometry()), top);
-        return WindowSnap::flipped(WindowSnap::frame(position, visible), top).toRect();
+        switch (position) {
+        case Position::left:
+            return {0, 56, 400, 688};
+        case Position::right:
+            return {400, 56, 400, 688};
+        case Position::centre:
+            return {128, 56, 544, 688};
+        case Position::full:
+            break;
+        }
+        return {0, 0, 800, 800};
     }
 
 private slots:
     void initTestCase()
     {
+        QCOMPARE(QGuiApplication::screens().first()->availableGeometry(), QRect(0, 0, 800, 800));
         auto windows = std::make_unique<platform::FakeWindowSystem>();
         windows_ = windows.get();
         platform::installService<platform::WindowSystem>(std::move(windows));

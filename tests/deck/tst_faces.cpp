@@ -288,6 +288,11 @@ private slots:
         QVERIFY(at(onBlack, 46, 46).lightness() > 200);
         QVERIFY(at(onBlack, 14, 46).lightness() < 60);
         QVERIFY(near(at(onBlue, 14, 60), QColor(0, 122, 255), 50));
+        // A glyph name the font's table lacks shows a visible "?".
+        const QImage unknown = render(Tile("B", TileIcon::builder("#000000", "no-such-glyph"), url));
+        const QImage nothing = render(Tile("B", TileIcon::builder("#000000", ""), url));
+        QVERIFY(brightestAround(unknown, {46, 46}, 8) > 200);
+        QCOMPARE(unknown, nothing);
 
         // Custom plate fills the 76 plate; a free picture the 88 frame.
         const QImage plate = render(Tile("P", TileIcon::custom(customFile("p.png", solid(QColor(200, 0, 200)))), url));
@@ -450,6 +455,29 @@ private slots:
             scene.render(&p, QRectF(0, 0, 300, 92), QRectF(0, 0, 300, 92));
         }
         QCOMPARE(FaceCache::shared().misses(), 3);
+    }
+
+    void refreshTickReloadsCustomPictures()
+    {
+        const auto url = TileAction::openURL(QStringLiteral("https://example.com"));
+        customFile(QStringLiteral("swap.png"), solid(QColor(220, 0, 0)));
+        DeckScene scene;
+        auto* view = new TileIconView(Tile("S", TileIcon::custom("swap.png"), url), 92.0, 0.35, 0, true);
+        scene.addItem(view);
+        auto paint = [&] {
+            QImage image = blank();
+            QPainter p(&image);
+            scene.render(&p, QRectF(0, 0, 92, 92), QRectF(0, 0, 92, 92));
+            return image.pixelColor(46, 46);
+        };
+        QVERIFY(near(paint(), QColor(220, 0, 0)));
+        // The editor writes a new picture under the name, empties the icon caches and bumps the
+        // tick; until the tick the face keeps what it showed.
+        customFile(QStringLiteral("swap.png"), solid(QColor(0, 0, 220)));
+        IconResolver::clearCaches();
+        QVERIFY(near(paint(), QColor(220, 0, 0)));
+        TileStore::shared().setIconRefreshTick(TileStore::shared().iconRefreshTick() + 1);
+        QVERIFY(near(paint(), QColor(0, 0, 220)));
     }
 
     void autoIconKeys_data()

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
 class SoundsDesktopTest : public QObject {
     Q_OBJECT
 
@@ -61,9 +64,31 @@ private slots:
         QVERIFY(waitForEvent("'new' on sink-input", 10000));
     }
 
-    void beepIsHarmless()
+    // The refusal beep is the desktop's bell: the X server reports each ring to whoever asks.
+    void beepRingsTheDesktopBell()
     {
+        Display* display = XOpenDisplay(nullptr);
+        QVERIFY(display);
+        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        QVERIFY(XkbQueryExtension(display, &opcode, &event, &error, &major, &minor));
+        QVERIFY(XkbSelectEvents(display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask));
+        XSync(display, False);
         platform::service<platform::Sounds>().beep();
+        bool rang = false;
+        QDeadlineTimer deadline(10000);
+        while (!rang && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            while (!rang && XPending(display) > 0) {
+                XEvent received;
+                XNextEvent(display, &received);
+                rang = received.type == event
+                       && reinterpret_cast<XkbEvent*>(&received)->any.xkb_type == XkbBellNotify;
+            }
+            if (!rang)
+                QTest::qWait(20);
+        }
+        XCloseDisplay(display);
+        QVERIFY(rang);
     }
 };
 

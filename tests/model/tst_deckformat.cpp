@@ -44,6 +44,38 @@ class DeckFormatTest : public QObject {
     const Tile empty_;
 
 private slots:
+    // The writer stops where the reader stops: a file one level deeper than the limit does not
+    // read, so the writer gives nothing for it rather than a file that would be lost.
+    void theWriterKeepsToTheReadersDepth_data()
+    {
+        QTest::addColumn<int>("scenes");
+        QTest::addColumn<TileAction>("innermost");
+        QTest::addColumn<bool>("written");
+        // Pages, page, tile, action: 4 levels, 3 more for each scene, then 1 for the innermost
+        // action's fields or 2 for an empty scene's.
+        QTest::newRow("1023 deep") << 339 << TileAction::sequence({}) << true;
+        QTest::newRow("1025 deep") << 340 << TileAction::nowPlaying() << false;
+    }
+
+    void theWriterKeepsToTheReadersDepth()
+    {
+        QFETCH(int, scenes);
+        QFETCH(TileAction, innermost);
+        QFETCH(bool, written);
+        TileAction action = innermost;
+        for (int i = 0; i < scenes; ++i)
+            action = TileAction::sequence({action});
+        const Pages pages{{Tile(QStringLiteral("deep"), TileIcon::automatic(), action)}};
+        const QByteArray bytes = DeckFormat::tilesFileData(pages, {});
+        QCOMPARE(!bytes.isEmpty(), written);
+        // The same deck written without the check reads back only when the writer wrote it.
+        QJsonArray file;
+        file.append(TileJson::encodePage(pages.first()));
+        QCOMPARE(DeckFormat::readTilesFile(QJsonDocument(file).toJson()).has_value(), written);
+        if (written)
+            QCOMPARE(DeckFormat::readTilesFile(bytes)->pages, pages);
+    }
+
     void readsEachForm_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -113,6 +113,10 @@ private slots:
         row("rows 4", "gridRows", 4, 4);
         row("rows 0", "gridRows", 0, 3);
         row("rows too big for int", "gridRows", QVariant::fromValue<qlonglong>(1LL << 40), 3);
+        row("columns 12", "gridColumns", 12, 12);
+        row("columns 13", "gridColumns", 13, 3);
+        row("rows 65536", "gridRows", 65536, 3);
+        row("rows at the int limit", "gridRows", 2147483647, 3);
         // Doubles: any number.
         row("opacity fraction", "backgroundOpacity", 0.5, 0.5);
         row("opacity integer", "backgroundOpacity", 0, 0.0);
@@ -324,6 +328,30 @@ private slots:
         QCOMPARE(s.tileSide(), side);
         QCOMPARE(s.tilePadding(), padding);
         QCOMPARE(s.tileGap(), gap);
+    }
+
+    void slotsPerPageNeverOverflows_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("slotCount");
+        QTest::newRow("3 x 4") << 3 << 4 << 12;
+        QTest::newRow("12 x 12") << 12 << 12 << 144;
+        QTest::newRow("huge x huge") << 65536 << 65536 << 144;
+        QTest::newRow("int limit") << 2147483647 << 2 << 24;
+        QTest::newRow("negative") << -5 << 4 << 0;
+    }
+
+    void slotsPerPageNeverOverflows()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(int, slotCount);
+        TestEnvironment env;
+        DeckSettings s;
+        s.setGridColumns(columns);
+        s.setGridRows(rows);
+        QCOMPARE(s.slotsPerPage(), slotCount);
     }
 
     void metricsFollowAssignments()

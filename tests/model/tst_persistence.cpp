@@ -4,8 +4,12 @@
 #include "model/TileJson.h"
 #include "model/StarterPage.h"
 #include "model/TileStore.h"
+#include "platform/FileAccess.h"
 #include "platform/Services.h"
+#include "platform/fake/FakeDataFolder.h"
 #include "platform/fake/FakeFavoriteApps.h"
+#include "support/LogCapture.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -16,6 +20,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +68,48 @@ void waitForNextSecond()
 QByteArray formatOneFile(const QString& label)
 {
     return DeckFormat::tilesFileData({{app(label)}}, {});
+}
+
+// A tile whose action nests `levels` scenes, the innermost one holding `innermost`.
+Tile nestedScene(int levels, const TileAction& innermost)
+{
+    TileAction action = innermost;
+    for (int i = 0; i < levels; ++i)
+        action = TileAction::sequence({action});
+    return Tile(QStringLiteral("deep"), TileIcon::automatic(), action);
+}
+
+// The deepest nesting of objects and arrays in a JSON text.
+int jsonDepth(const QByteArray& json)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+QStringList linesContaining(const QStringList& log, const QString& text)
+{
+    QStringList found;
+    for (const QString& line : log) {
+        if (line.contains(text))
+            found.append(line);
+    }
+    return found;
 }
 
 bool autoSavePending(TileStore& store)
@@ -222,6 +271,204 @@ private slots:
         store.flushPendingSave();
         QCOMPARE(readFile(TileStore::backupsDir() + QLatin1Char('/') + backupFolder().first()), noise);
         QVERIFY(DeckFormat::readTilesFile(readFile(TileStore::tilesFile())));
+    }
+
+    // What the store writes must read back: a deck that nests as deep as the reader allows
+    // still loads, and a save that would wrap it deeper is refused with the old file kept.
+    void aSaveTooDeepToReadBackKeepsTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("nameAPage");
+        QTest::addColumn<int>("depth");
+        // The flat page is rewritten as pages of tiles at once, one level deeper.
+        const Tile flat = nestedScene(340, TileAction::nowPlaying());
+        QTest::newRow("flat page at the limit")
+            << QJsonDocument(TileJson::encodePage({flat})).toJson() << false << DeckFormat::maxReadDepth;
+        // A page name makes the named format, two levels deeper.
+        const Tile deck = nestedScene(339, TileAction::sequence({}));
+        QTest::newRow("pages one below the limit, given a name")
+            << DeckFormat::tilesFileData({{deck}}, {}) << true << DeckFormat::maxReadDepth - 1;
+    }
+
+    void aSaveTooDeepToReadBackKeepsTheFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, nameAPage);
+        QFETCH(int, depth);
+        QCOMPARE(jsonDepth(file), depth);
+        QVERIFY(DeckFormat::readTilesFile(file));
+        writeFile(TileStore::tilesFile(), file);
+        installLogCapture();
+        {
+            TileStore store;
+            QVERIFY(store.loadedFromDisk());
+            if (nameAPage)
+                store.setPageName(QStringLiteral("Named"), 0);
+            store.flushPendingSave();
+        }
+        const QStringList log = takeLog();
+        removeLogCapture();
+        QCOMPARE(readFile(TileStore::tilesFile()), file);
+        QCOMPARE(linesContaining(log, QStringLiteral("nested too deeply")).size(), 1);
+        QVERIFY(backupFolder().isEmpty());
+        TileStore again;
+        QVERIFY(again.loadedFromDisk());
+        QCOMPARE(again.tile(0, 0).label, QStringLiteral("deep"));
+    }
+
+    // Only a missing tiles file is no file. One that is there but cannot be read is left
+    // alone: the deck is empty in memory and no save replaces it.
+    void aTilesFileThatCannotBeReadIsNeverSavedOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no read permission") << QStringLiteral("permission");
+        QTest::newRow("named pipe") << QStringLiteral("fifo");
+        QTest::newRow("link to an endless device") << QStringLiteral("zero");
+        QTest::newRow("larger than the limit") << QStringLiteral("huge");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+    }
+
+    void aTilesFileThatCannotBeReadIsNeverSavedOver()
+    {
+        QFETCH(QString, kind);
+        setFavorites(3);
+        const QString path = TileStore::tilesFile();
+        QDir().mkpath(TileStore::supportDir());
+        const QByteArray deck = formatOneFile("mine");
+        if (kind == QLatin1String("permission")) {
+            if (::geteuid() == 0)
+                QSKIP("root reads every file whatever its permissions");
+            writeFile(path, deck);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("huge")) {
+            writeFile(path, deck);
+            QFile file(path);
+            QVERIFY(file.resize(platform::maxStoredFileBytes + 1));
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        const QFileInfo before(path);
+        installLogCapture();
+        {
+            TileStore store;
+            QVERIFY(!store.loadedFromDisk());
+            QCOMPARE(store.pages().size(), 1);
+            QVERIFY(store.tile(0, 0).isEmpty());
+            QCOMPARE(favorites->reads, 0);
+            store.set(app("new"), 0, 0);
+            store.flushPendingSave();
+        }
+        const QStringList log = takeLog();
+        removeLogCapture();
+        const QFileInfo after(path);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isFile(), before.isFile());
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(linesContaining(log, QStringLiteral("could not be read")).size(), 1);
+        QVERIFY(!QFile::exists(TileStore::unreadableCopyFile()));
+        QVERIFY(backupFolder().isEmpty());
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !after.isFile());
+    }
+
+    void anUnreadableFileAtStartNamesTheCopyItKept()
+    {
+        writeFile(TileStore::tilesFile(), "{not a deck");
+        installLogCapture();
+        TileStore store;
+        const QStringList log = takeLog();
+        removeLogCapture();
+        QCOMPARE(linesContaining(log, QStringLiteral("tiles.unreadable.json")).size(), 1);
+    }
+
+    // A private tiles file gets private backups and copies.
+    void backupsAndCopiesKeepThePermissionsOfTheTilesFile()
+    {
+        writeFile(TileStore::tilesFile(), formatOneFile("start"));
+        const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(TileStore::tilesFile(), privateFile));
+        {
+            TileStore store;
+            store.setPageName(QStringLiteral("named"), 0);
+            store.flushPendingSave();
+            TileStore::saveBackup(store.pages(), store.pageNames());
+        }
+        const QStringList backups = backupFolder();
+        QCOMPARE(backups.size(), 3);   // the automatic one, the explicit one, the copy before format 2
+        for (const QString& name : backups) {
+            const auto permissions = QFile::permissions(TileStore::backupsDir() + QLatin1Char('/') + name);
+            QCOMPARE(permissions & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), privateFile);
+        }
+
+        writeFile(TileStore::tilesFile(), "{not a deck");
+        QVERIFY(QFile::setPermissions(TileStore::tilesFile(), privateFile));
+        TileStore unreadable;
+        QCOMPARE(QFile::permissions(TileStore::unreadableCopyFile()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 privateFile);
+    }
+
+    void aBackupsFolderThatCannotBeWrittenIsLogged()
+    {
+        writeFile(TileStore::tilesFile(), formatOneFile("start"));
+        // A file where the folder should be: nothing can be written into it, not even by root.
+        writeFile(TileStore::backupsDir(), "in the way");
+        installLogCapture();
+        TileStore store;
+        store.set(app("new"), 0, 0);
+        store.flushPendingSave();
+        const QStringList log = takeLog();
+        removeLogCapture();
+        QCOMPARE(linesContaining(log, QStringLiteral("without it")).size(), 1);
+        QCOMPARE(DeckFormat::readTilesFile(readFile(TileStore::tilesFile()))->pages, store.pages());
+    }
+
+    // On a full disk nothing the store writes may replace a good file with an empty one.
+    void aFullDiskKeepsEveryFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tiles file and backup") << QStringLiteral("save");
+        QTest::newRow("copy before format 2") << QStringLiteral("format2");
+        QTest::newRow("explicit backup") << QStringLiteral("backup");
+        QTest::newRow("unreadable copy") << QStringLiteral("unreadable");
+    }
+
+    void aFullDiskKeepsEveryFile()
+    {
+        QFETCH(QString, kind);
+        SmallDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.error()));
+        platform::installService<platform::DataFolder>(std::make_unique<platform::FakeDataFolder>(disk.path() + QStringLiteral("/data")));
+        const QByteArray deck = kind == QLatin1String("unreadable") ? QByteArray(6000, '[') : formatOneFile("start");
+        writeFile(TileStore::tilesFile(), deck);
+        QDir().mkpath(TileStore::backupsDir());
+        QDir().mkpath(TileStore::iconsDir());
+        if (kind == QLatin1String("unreadable"))
+            disk.fill();
+        installLogCapture();
+        {
+            TileStore store;
+            disk.fill();
+            if (kind == QLatin1String("backup")) {
+                TileStore::saveBackup({{app("a")}}, {});
+            } else {
+                for (int i = 0; i < 40; ++i)
+                    store.set(app(QStringLiteral("tile %1 with a long label to take up room").arg(i)), 0, i % 9);
+                if (kind == QLatin1String("format2"))
+                    store.setPageName(QStringLiteral("named"), 0);
+                store.flushPendingSave();
+            }
+        }
+        const QStringList log = takeLog();
+        removeLogCapture();
+        QCOMPARE(readFile(TileStore::tilesFile()), deck);
+        for (const QString& name : QDir(TileStore::backupsDir()).entryList(QDir::Files | QDir::Hidden))
+            QFAIL(qPrintable(QStringLiteral("left in the backups: ") + name));
+        QVERIFY(!QFile::exists(TileStore::unreadableCopyFile()));
+        QVERIFY(!linesContaining(log, QStringLiteral("could not write")).isEmpty());
     }
 
     void quickEditsGiveOneSave()

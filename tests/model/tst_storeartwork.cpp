@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 #include <QThreadPool>
 
@@ -84,7 +86,13 @@ private slots:
         platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
         auto fake = std::make_unique<FakeMusicPlayer>();
         fake_ = fake.get();
-        fake_->setItemArtwork(QByteArray("picture"));
+        // Only a file that decodes as a picture becomes an icon.
+        QImage picture(2, 2, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        picture.save(&png, "PNG");
+        fake_->setItemArtwork(png.data());
         platform::installService<platform::MusicPlayer>(std::move(fake));
         DeckSettings::shared().setGridColumns(3);
         DeckSettings::shared().setGridRows(3);

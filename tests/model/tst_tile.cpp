@@ -81,6 +81,11 @@ private slots:
         QTest::newRow("not a url") << TileAction::openURL("http://exa mple.com")
                                    << "http://exa mple.com" << "http://exa mple.com";
         QTest::newRow("empty url") << TileAction::openURL("") << "" << "";
+        // The URL that opens is the one whose host is shown.
+        QTest::newRow("blank in the path") << TileAction::openURL("https://example.com/a b")
+                                           << "example.com" << "example.com";
+        QTest::newRow("stray percent sign") << TileAction::openURL("https://example.com/100%")
+                                            << "example.com" << "example.com";
 
         QTest::newRow("playlist") << TileAction::playPlaylist("Focus") << "Focus" << "Focus";
         QTest::newRow("album with artist") << TileAction::playAlbum("Blue", "Joni")

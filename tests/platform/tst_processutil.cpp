@@ -12,6 +12,9 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 const QString sh = QStringLiteral("/bin/sh");
@@ -126,6 +129,35 @@ private slots:
         QFile file(marker);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("yes\n"));
+    }
+
+    // A user's tool that keeps running holds no thread of the shared pool, so nothing waits
+    // for it: not the other work on the pool, not quitting.
+    void aToolThatKeepsRunningHoldsNoPoolThread()
+    {
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("pid"));
+        ProcessUtil::fireAndForget(sh, {"-c", "echo $$ > \"$1.part\" && mv \"$1.part\" \"$1\" && exec sleep 120", "sh", marker});
+        QTRY_VERIFY(QFile::exists(marker));
+        QFile file(marker);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t pid = pid_t(file.readAll().trimmed().toInt());
+        QVERIFY(pid > 0);
+        const bool poolFree = QThreadPool::globalInstance()->waitForDone(60000);
+        const bool stillRunning = ::kill(pid, 0) == 0;
+        ::kill(pid, SIGTERM);
+        QVERIFY(poolFree);
+        QVERIFY(stillRunning);
+    }
+
+    void aToolThatCannotStartIsLogged()
+    {
+        const QString missing = QStringLiteral("/nonexistent/tool");
+        ProcessUtil::fireAndForget(missing, {});
+        QThreadPool::globalInstance()->waitForDone();
+        const QStringList log = takeLog();
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().startsWith(QStringLiteral("Pallavoro: failed to run ") + missing), qPrintable(log.first()));
     }
 };
 

@@ -38,7 +38,7 @@ inline QList<Tile> page(const QString& scratch, platform::FakeIconTheme* theme)
     QDir().mkpath(TileStore::iconsDir());
     const QString icons = TileStore::iconsDir() + QLatin1Char('/');
     gradientSquare(QColor(255, 94, 58), QColor(255, 42, 104), 256, 0).save(icons + QStringLiteral("plate.png"));
-    gradientSquare(QColor(90, 200, 250), QColor(0, 122, 255), 256, 0.3).save(icons + QStringLiteral("free.png"));
+    gradientSquare(QColor(90, 200, 250), QColor(0, 122, 255), 256, 0.45).save(icons + QStringLiteral("free.png"));
     gradientSquare(QColor(52, 199, 89), QColor(48, 176, 199), 128, 0).save(icons + QStringLiteral("child.png"));
 
     const QString app = scratch + QStringLiteral("/Notes.desktop");

@@ -16,6 +16,8 @@ public:
     struct Call {
         QString executable;
         QStringList arguments;
+        // Started on its own rather than waited for.
+        bool detached = false;
     };
 
     // Makes a fake the active process runner and returns it.
@@ -32,14 +34,29 @@ public:
         std::function<Result(const Call&)> reply;
         {
             QMutexLocker lock(&mutex_);
-            calls_.append({executable, arguments});
+            calls_.append({executable, arguments, false});
             reply = reply_;
         }
         if (reply)
-            return reply({executable, arguments});
+            return reply({executable, arguments, false});
         return {true, {}, {}};
     }
 
+    // Never blocks: a detached process is not waited for. The reply's `started` and error
+    // are kept, its output dropped.
+    Result startDetached(const QString& executable, const QStringList& arguments) override
+    {
+        QMutexLocker lock(&mutex_);
+        calls_.append({executable, arguments, true});
+        return {startFails_.isEmpty(), {}, startFails_};
+    }
+
+    // Every later detached start fails with `error` (none: they succeed).
+    void setStartError(const QString& error)
+    {
+        QMutexLocker lock(&mutex_);
+        startFails_ = error;
+    }
     // The answer to every later run.
     void setReply(std::function<Result(const Call&)> reply)
     {
@@ -74,6 +91,7 @@ private:
     mutable QMutex mutex_;
     QList<Call> calls_;
     std::function<Result(const Call&)> reply_;
+    QString startFails_;
 };
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #include "platform/linux/JsonSettingsFormat.h"
 
+#include "platform/Log.h"
+
+#include <QFileDevice>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,7 +35,17 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
     QJsonObject root;
     for (auto it = map.begin(); it != map.end(); ++it)
         root.insert(it.key(), settingsValueToJson(it.value()));
-    return device.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    // The settings are written to a save file: a write that stays in its buffer and a final
+    // flush that fails inside the commit would go unnoticed, so both are checked here and a
+    // failure keeps the old file.
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (device.write(bytes) != bytes.size() || (file && !file->flush())) {
+        logLine(QStringLiteral("could not write the settings file (") + device.errorString()
+                + QStringLiteral("); it was kept as it was"));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

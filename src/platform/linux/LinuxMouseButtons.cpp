@@ -65,6 +65,9 @@ public:
             selectRawEvents(false);
     }
 
+    // X has no access to ask for (canSwallow() is always true, so no caller gets here for a
+    // refusal), and no settings page of one: opening the other desktop's settings address
+    // would only fail in the user's URL handler. Deliberately nothing.
     void openAccessSettings() override {}
 
 private:

@@ -1,5 +1,6 @@
 // The music player is whichever MPRIS player is on the session bus.
 #include "platform/MusicPlayer.h"
+#include "platform/linux/LocalPicture.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -7,8 +8,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QFile>
-#include <QFileInfo>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -22,34 +21,12 @@ const QString kPlaylistsInterface = QStringLiteral("org.mpris.MediaPlayer2.Playl
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 // A player that hangs must not hold a worker for the bus's default 25 s.
 constexpr int kCallTimeoutMs = 3000;
-// Cover art is a picture; anything larger is not one we load.
-constexpr qint64 kMaxArtBytes = 64 * 1024 * 1024;
 
 struct Playlist {
     QDBusObjectPath id;
     QString name;
     QString icon;
 };
-
-// Copies the picture at a file:// URL to `path`. Pictures elsewhere are not fetched.
-void copyLocalPicture(const QString& urlText, const QString& path)
-{
-    const QUrl url(urlText);
-    if (!url.isLocalFile())
-        return;
-    const QFileInfo source(url.toLocalFile());
-    if (!source.isFile() || source.size() > kMaxArtBytes)
-        return;
-    QFile in(source.absoluteFilePath());
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray data = in.read(kMaxArtBytes + 1);
-    if (data.isEmpty() || data.size() > kMaxArtBytes)
-        return;
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(data);
-}
 
 class LinuxMusicPlayer final : public MusicPlayer {
 public:

@@ -24,6 +24,19 @@ public:
         process.waitForFinished(-1);
         return {true, process.readAllStandardOutput(), {}};
     }
+
+    Result startDetached(const QString& executable, const QStringList& arguments) override
+    {
+        QProcess process;
+        process.setProgram(executable);
+        process.setArguments(arguments);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        if (!process.startDetached())
+            return {false, {}, process.errorString()};
+        return {true, {}, {}};
+    }
 };
 
 }  // namespace
