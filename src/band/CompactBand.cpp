@@ -12,6 +12,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace CompactBandLayout {
 
@@ -57,6 +58,37 @@ Stack stack(const QList<QSizeF>& sizes, bool vertical, double spacing)
 }
 
 }  // namespace
+
+Params fan()
+{
+    Params p;
+    p.axis = Axis::horizontal;
+    p.buttonSide = 30;
+    p.maxButtons = 6;
+    p.floating = true;
+    return p;
+}
+
+Params orbit(double scale)
+{
+    Params p;
+    p.axis = Axis::horizontal;
+    p.buttonSide = std::max(22.0, std::round(26 * scale));
+    p.maxButtons = 6;
+    p.stacked = true;
+    p.pillWidth = std::max(144.0, std::round(170 * scale));
+    return p;
+}
+
+Params rail(bool sideEdge)
+{
+    Params p;
+    p.axis = sideEdge ? Axis::vertical : Axis::horizontal;
+    p.buttonSide = 26;
+    p.maxButtons = 4;
+    p.lanes = 2;
+    return p;
+}
 
 QString shortCountdown(const QString& text)
 {

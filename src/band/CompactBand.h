@@ -41,6 +41,13 @@ struct Arrangement {
     QSizeF size;
 };
 
+// What each surface passes: the fan's floating row of 30-point buttons, the orbit hub's pill
+// over a row (sizes follow the orbit's scale, rounded half away from zero), the rail's two
+// lanes of 26-point buttons, vertical on a left or right edge.
+Params fan();
+Params orbit(double scale);
+Params rail(bool sideEdge);
+
 // Where each shown module goes, from the arrangement's own top-left corner: one row or column
 // 6 apart (`line`), lanes 4 apart (`laned`, lanes ≥ 2), or a pill 8 over a row (`stacked`).
 Arrangement arrange(const QList<BandModule>& shown, const Params& params);

@@ -810,6 +810,30 @@ private slots:
         QTEST(a.size, "size");
     }
 
+    void surfacePresets_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("side");
+        QTest::addColumn<double>("pill");
+        QTest::newRow("scale 1") << 1.0 << 26.0 << 170.0;
+        QTest::newRow("small orbit floors") << 0.8 << 22.0 << 144.0;
+        QTest::newRow("half rounds away from zero") << 1.25 << 33.0 << 213.0;  // 32.5, 212.5
+    }
+    void surfacePresets()
+    {
+        QFETCH(double, scale);
+        const CompactBand::Params orbit = CompactBandLayout::orbit(scale);
+        QTEST(orbit.buttonSide, "side");
+        QTEST(*orbit.pillWidth, "pill");
+        QVERIFY(orbit.stacked);
+        QCOMPARE(CompactBandLayout::fan().maxButtons, 6);
+        QVERIFY(CompactBandLayout::fan().floating);
+        QCOMPARE(CompactBandLayout::rail(true).axis, CompactBandLayout::Axis::vertical);
+        QCOMPARE(CompactBandLayout::rail(false).axis, CompactBandLayout::Axis::horizontal);
+        QCOMPARE(CompactBandLayout::rail(true).maxButtons, 4);
+        QCOMPARE(CompactBandLayout::rail(true).lanes, 2);
+    }
+
     void compactBandFollowsSettings()
     {
         CompactBand::Params fan;
