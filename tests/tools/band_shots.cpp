@@ -1,7 +1,14 @@
 // Shows a full band strip (default band, then every module) and a compact band of each surface
 // kind in one window on a dark backdrop, for screenshots. Quits after the given seconds (5);
-// with a second argument, first saves a grab of the screen's top-left corner there.
+// with a second argument, first saves a grab of the screen's top-left corner there. The
+// switches are shown on: a muted microphone, dark mode, unread messages.
 #include "band/AccessoryBandView.h"
+#include "band/DarkModeEngine.h"
+#include "band/MessagesEngine.h"
+#include "band/MicMuteEngine.h"
+#include "platform/Services.h"
+#include "platform/fake/FakeMicrophone.h"
+#include "platform/fake/FakeSystemControls.h"
 #include "band/CompactBand.h"
 #include "deck/DeckScene.h"
 #include "model/DeckSettings.h"
@@ -19,6 +26,17 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
     DeckSettings& settings = DeckSettings::shared();
     settings.setShowBand(true);
+    auto mic = std::make_unique<platform::FakeMicrophone>();
+    platform::FakeMicrophone::Device device;
+    device.muted = true;
+    mic->set(device);
+    platform::installService<platform::Microphone>(std::move(mic));
+    auto controls = std::make_unique<platform::FakeSystemControls>();
+    controls->darkMode = true;
+    platform::installService<platform::SystemControls>(std::move(controls));
+    MicMuteEngine::shared().refresh();
+    DarkModeEngine::shared().refresh();
+    MessagesEngine::shared().apply({MessagesReader::Outcome::Kind::count, 3});
 
     AccessoryBandView::Engines none;
     none.startClock = [] {};
@@ -34,44 +52,30 @@ int main(int argc, char** argv)
     first->setPos(20, 20);
     // The first strip keeps its cells; the next ones rebuild on every change of the list.
     QObject::disconnect(&settings, &DeckSettings::bandModulesChanged, first, nullptr);
-    settings.setBandModules({BandModule::nextMeeting, BandModule::dateTime, BandModule::keepAwake,
-                             BandModule::darkMode, BandModule::messages, BandModule::focus, BandModule::cpuLoad,
-                             BandModule::weather});
+    settings.setBandModules({BandModule::nextMeeting, BandModule::network, BandModule::darkMode,
+                             BandModule::messages, BandModule::wifi, BandModule::dayProgress});
     auto* second = new AccessoryBandView(512, none, &StyleCoordinator::shared());
     scene->addItem(second);
     second->setPos(20, 80);
     QObject::disconnect(&settings, &DeckSettings::bandModulesChanged, second, nullptr);
-    settings.setBandModules({});
-    auto* empty = new AccessoryBandView(332, none, &StyleCoordinator::shared());
-    scene->addItem(empty);
-    empty->setPos(400, 20);
-    QObject::disconnect(&settings, &DeckSettings::bandModulesChanged, empty, nullptr);
+    settings.setBandModules({BandModule::cpuLoad, BandModule::driveSpace, BandModule::uptime, BandModule::countdown});
+    auto* third = new AccessoryBandView(332, none, &StyleCoordinator::shared());
+    scene->addItem(third);
+    third->setPos(400, 20);
+    QObject::disconnect(&settings, &DeckSettings::bandModulesChanged, third, nullptr);
 
     settings.setBandModules({BandModule::micMute, BandModule::volumeDown, BandModule::volumeUp, BandModule::nextMeeting,
                              BandModule::keepAwake, BandModule::trash});
-    CompactBand::Params fan;
-    fan.buttonSide = 30;
-    fan.floating = true;
-    auto* fanBand = new CompactBand(fan);
+    auto* fanBand = new CompactBand(CompactBandLayout::fan());
     scene->addItem(fanBand);
     fanBand->setPos(20, 150);
-    CompactBand::Params orbit;
-    orbit.buttonSide = 26;
-    orbit.stacked = true;
-    orbit.pillWidth = 170;
-    auto* orbitBand = new CompactBand(orbit);
+    auto* orbitBand = new CompactBand(CompactBandLayout::orbit(1));
     scene->addItem(orbitBand);
     orbitBand->setPos(20, 210);
-    CompactBand::Params rail;
-    rail.buttonSide = 26;
-    rail.maxButtons = 4;
-    rail.lanes = 2;
-    rail.axis = CompactBandLayout::Axis::vertical;
-    auto* railBand = new CompactBand(rail);
+    auto* railBand = new CompactBand(CompactBandLayout::rail(true));
     scene->addItem(railBand);
     railBand->setPos(400, 150);
-    rail.axis = CompactBandLayout::Axis::horizontal;
-    auto* bottomRail = new CompactBand(rail);
+    auto* bottomRail = new CompactBand(CompactBandLayout::rail(false));
     scene->addItem(bottomRail);
     bottomRail->setPos(480, 150);
 
