@@ -3,9 +3,12 @@
 #include "band/BandCells.h"
 #include "band/BandClock.h"
 #include "band/BandCustomizeWindow.h"
+#include "band/PomodoroEngine.h"
 #include "band/PublicIPEngine.h"
 #include "band/VitalsFastEngine.h"
 #include "band/VitalsSlowEngine.h"
+#include "band/WeatherEngine.h"
+#include "deck/Materials.h"
 #include "deck/FacePainters.h"
 #include "model/DeckSettings.h"
 #include "platform/HostStats.h"
@@ -449,6 +452,99 @@ public:
     }
 };
 
+
+// A symbol and a text side by side, centred, shrinking the text to 70 % before cutting.
+void paintSymbolRow(QPainter* p, const QSizeF& size, const QString& symbolName, double symbolPoints, bool boldSymbol,
+                    const QString& text, const QFont& base, double padding, const QColor& color)
+{
+    p->setRenderHint(QPainter::Antialiasing);
+    const double symbolWidth = symbolPoints + 2;
+    QString shown;
+    const QFont f = fitted(base, text, qMax(0.0, size.width() - 2 * padding - symbolWidth - 5), 0.7, &shown);
+    const double width = symbolWidth + 5 + QFontMetricsF(f).horizontalAdvance(shown);
+    const double x = (size.width() - width) / 2;
+    FacePainters::drawSymbol(p, QPointF(x + symbolWidth / 2, size.height() / 2), symbolName, symbolPoints * 1.15, color,
+                             boldSymbol);
+    p->setFont(f);
+    p->setPen(color);
+    p->drawText(QRectF(x + symbolWidth + 5, 0, width - symbolWidth - 5 + 1, size.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                shown);
+}
+
+class PomodoroContent final : public TextContent {
+public:
+    PomodoroContent(QColor accent, QGraphicsItem* parent) : TextContent(parent), accent_(std::move(accent))
+    {
+        follow(&PomodoroEngine::shared(), &PomodoroEngine::phaseChanged);
+        follow(&PomodoroEngine::shared(), &PomodoroEngine::remainingChanged);
+        begin();
+    }
+    void activate() override { PomodoroEngine::shared().tap(); }
+    void fillMenu(QMenu& menu) override
+    {
+        menu.addAction(QStringLiteral("Reset"), [] { PomodoroEngine::shared().reset(); });
+        QMenu* length = menu.addMenu(QStringLiteral("Length"));
+        for (int minutes : {5, 15, 25, 50})
+            length->addAction(QStringLiteral("%1 min").arg(minutes),
+                              [minutes] { PomodoroEngine::shared().setDuration(minutes); });
+    }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const PomodoroEngine& e = PomodoroEngine::shared();
+        const bool running = e.phase() == PomodoroEngine::Phase::running;
+        if (running) {
+            p->setRenderHint(QPainter::Antialiasing);
+            QColor fill = accent_;
+            fill.setAlphaF(0.75f);
+            p->setPen(Qt::NoPen);
+            p->setBrush(fill);
+            p->drawPath(Materials::continuousRoundedRect(boundingRect(), 10));
+        }
+        paintSymbolRow(p, size(), running ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), 11, true,
+                       PomodoroEngine::format(e.remaining()), font(14, QFont::DemiBold), 0, white(0.92));
+    }
+
+protected:
+    QStringList state() const override
+    {
+        const PomodoroEngine& e = PomodoroEngine::shared();
+        return {QString::number(int(e.phase())), PomodoroEngine::format(e.remaining())};
+    }
+
+private:
+    QColor accent_;
+};
+
+class WeatherContent final : public TextContent {
+public:
+    explicit WeatherContent(QGraphicsItem* parent) : TextContent(parent)
+    {
+        WeatherEngine* e = &WeatherEngine::shared();
+        follow(e, &WeatherEngine::temperatureChanged);
+        follow(e, &WeatherEngine::symbolNameChanged);
+        follow(e, &WeatherEngine::needsLocationChanged);
+        begin();
+    }
+    void fillMenu(QMenu& menu) override
+    {
+        if (WeatherEngine::shared().needsLocation())
+            menu.addAction(QStringLiteral("Open Location Settings…"), [] { WeatherEngine::openLocationSettings(); });
+    }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const QStringList s = state();
+        paintSymbolRow(p, size(), s[0], 14, false, s[1], font(14, QFont::DemiBold), 5, white(0.9));
+    }
+
+protected:
+    QStringList state() const override
+    {
+        const WeatherEngine& e = WeatherEngine::shared();
+        const QString text = e.temperature().value_or(e.needsLocation() ? QStringLiteral("—") : QStringLiteral("…"));
+        return {e.symbolName(), text};
+    }
+};
+
 // Seconds since boot: read once off the main thread, then counted on from there.
 class UptimeContent final : public ReadoutContent {
 public:
@@ -629,6 +725,10 @@ BandCellContent* makeReadoutContent(BandModule module, QGraphicsItem* parent)
         return new WorldClockContent(parent);
     case BandModule::countdown:
         return new CountdownContent(parent);
+    case BandModule::pomodoro:
+        return new PomodoroContent(bandAccent(), parent);
+    case BandModule::weather:
+        return new WeatherContent(parent);
     default:
         return nullptr;
     }

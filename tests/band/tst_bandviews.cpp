@@ -6,6 +6,8 @@
 #include "band/BandReadouts.h"
 #include "band/CompactBand.h"
 #include "band/MicMuteEngine.h"
+#include "band/PomodoroEngine.h"
+#include "band/WeatherEngine.h"
 #include "deck/DeckScene.h"
 #include "deck/SystemSymbols.h"
 #include "deck/TileHoverState.h"
@@ -496,6 +498,38 @@ private slots:
         QVERIFY(QFile::exists(dir.filePath("keep/precious")));
     }
 
+    void focusTimerRunsOnTheAccent()
+    {
+        auto* cell = new BandModuleView(M::pomodoro, 332, 2, std::nullopt, 10);
+        QMenu menu;
+        cell->content()->fillMenu(menu);
+        QCOMPARE(menu.actions().first()->text(), QString("Reset"));
+        QMenu* length = menu.actions().at(1)->menu();
+        QVERIFY(length);
+        QStringList lengths;
+        for (QAction* a : length->actions())
+            lengths << a->text();
+        QCOMPARE(lengths, (QStringList{"5 min", "15 min", "25 min", "50 min"}));
+
+        QImage idle = render(cell, cell->boundingRect().size());
+        QVERIFY(pixel(idle, 6, 6).blue() < 60);
+        cell->content()->activate();
+        QCOMPARE(PomodoroEngine::shared().phase(), PomodoroEngine::Phase::running);
+        const QImage running = render(cell, cell->boundingRect().size());
+        const QColor corner = pixel(running, 6, 6);
+        QVERIFY(corner.blue() > 150 && corner.red() < 60);
+        PomodoroEngine::shared().reset();
+        delete cell;
+    }
+
+    void weatherWaitsThenDashes()
+    {
+        BandModuleView cell(M::weather, 332, 2, std::nullopt, 10);
+        QMenu menu;
+        cell.content()->fillMenu(menu);
+        QCOMPARE(menu.isEmpty(), !WeatherEngine::shared().needsLocation());
+    }
+
     void emptyAddressTapLeavesTheClipboard()
     {
         QGuiApplication::clipboard()->setText("before");
@@ -513,6 +547,8 @@ private slots:
         QTest::newRow("day progress") << int(M::dayProgress);
         QTest::newRow("countdown unset") << int(M::countdown);
         QTest::newRow("trash") << int(M::trash);
+        QTest::newRow("weather waiting") << int(M::weather);
+        QTest::newRow("public address waiting") << int(M::publicIP);
     }
     void readoutRenders()
     {
@@ -694,13 +730,13 @@ private slots:
         for (BandModuleView* cell : strip->cells())
             QVERIFY(light(image, cell->x() + 4, 40) > 0);
         QCOMPARE(light(image, strip->cells()[0]->x() + strip->cells()[0]->boundingRect().width() + 3, 22), 0);
-        // The placeholder (focus timer) draws its dimmed symbol in the middle.
+        // The focus timer draws its symbol and time in the middle.
         const BandModuleView* timer = strip->cells()[1];
         int ink = 0;
         for (int dx = -8; dx <= 8; ++dx)
             for (int dy = -8; dy <= 8; ++dy)
                 ink = qMax(ink, light(image, timer->sceneBoundingRect().center().x() + dx, 22 + dy));
-        QVERIFY(ink > 40 && ink < 140);
+        QVERIFY(ink > 140);
         delete strip;
     }
 
