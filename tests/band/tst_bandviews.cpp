@@ -318,6 +318,18 @@ private slots:
         QVERIFY(menu.isEmpty());
     }
 
+    void focusMenuWithoutAccessTrouble()
+    {
+        BandModuleView cell(M::focus, 332, 1, std::nullopt, 10);
+        QMenu menu;
+        cell.content()->fillMenu(menu);
+        QStringList items;
+        for (QAction* a : menu.actions())
+            items << a->text();
+        QCOMPARE(items, QStringList{"Shortcut Setup…"});
+        QCOMPARE(cell.tooltipText(), QString("Do Not Disturb"));
+    }
+
     void datesInTwoLocales_data()
     {
         QTest::addColumn<QString>("locale");
