@@ -2,7 +2,11 @@
 #include "actions/NowPlayingModel.h"
 #include "actions/TileStateProvider.h"
 #include "actions/WindowSnap.h"
+#include "app/DesktopPanelController.h"
 #include "band/BandEngines.h"
+#include "deck/ChameleonEngine.h"
+#include "deck/DealEngine.h"
+#include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/QuitSignals.h"
 #include "styles/StyleCoordinator.h"
@@ -24,10 +28,19 @@ int main(int argc, char* argv[])
 
     // The services that exist so far, in launch order; the deck's windows join them later.
     TileStore::shared();
+
+    // The desktop deck: dealt in at launch, shown in its place, reached by the style
+    // coordinator's summon and dismiss.
+    DealEngine::shared().arrive();
+    DesktopPanelController::connectStyleCoordinator(StyleCoordinator::shared());
+    DesktopPanelController::shared().showPanel();
+
     DeckHotKeys::registerAll();
     BandEngines::installHooks(StyleCoordinator::shared());
     StyleCoordinator::shared().start();
     DeckHotKeys::startPopOutTriggers();
+    if (DeckSettings::shared().chameleonGlass())
+        ChameleonEngine::shared().start();
     NowPlayingModel::shared().start();
     TileStateProvider::shared().start();
     WindowSnap::startTrackingFrontmost();

@@ -205,10 +205,65 @@ void StyleCoordinator::popOut(DeckStyle style)
     }
     if (surface->isOpen()) {
         surface->hide();
+        popOutHidden(style);
     } else {
         closePopOuts();
         surface->show();
+        if (compactBandButtons(style) > 0) {
+            // Its compact band shows live values too: run their engines beside the active style's.
+            bandPopOut_ = style;
+            const DeckSettings& settings = DeckSettings::shared();
+            syncBandEngines(settings.bandModules(), settings.showBand());
+        }
     }
+}
+
+void StyleCoordinator::surfaceClosed(StyleSurface* surface)
+{
+    for (const auto& [style, registered] : surfaces_) {
+        if (registered == surface && style != active_)
+            popOutHidden(style);
+    }
+}
+
+int StyleCoordinator::compactBandButtons(DeckStyle style)
+{
+    switch (style) {
+    case DeckStyle::rail:
+        return 4;
+    case DeckStyle::fan:
+    case DeckStyle::orbit:
+        return 6;
+    case DeckStyle::grid:
+    case DeckStyle::list:
+    case DeckStyle::fullScreen:
+        break;
+    }
+    return 0;
+}
+
+QList<BandModule> StyleCoordinator::unionOf(const QList<BandModule>& first, const QList<BandModule>& second)
+{
+    QList<BandModule> all = first;
+    for (BandModule module : second) {
+        if (!all.contains(module))
+            all.append(module);
+    }
+    return all;
+}
+
+void StyleCoordinator::popOutHidden(DeckStyle style)
+{
+    if (bandPopOut_ != style)
+        return;
+    bandPopOut_.reset();
+    const DeckSettings& settings = DeckSettings::shared();
+    if (DeckStyles::usesDeckWindow(active_)) {
+        // Back to what the strip under the desktop panel shows.
+        call(band_.sync, band_.stripVisible ? band_.stripVisible() : QList<BandModule>{});
+        return;
+    }
+    syncBandEngines(settings.bandModules(), settings.showBand());
 }
 
 void StyleCoordinator::openFolder(const TileAddress& address)
@@ -238,8 +293,10 @@ void StyleCoordinator::toggleEditLayout()
 void StyleCoordinator::closePopOuts()
 {
     for (const auto& [style, surface] : surfaces_) {
-        if (style != active_ && surface->isOpen())
+        if (style != active_ && surface->isOpen()) {
             surface->hide();
+            popOutHidden(style);
+        }
     }
 }
 
@@ -290,6 +347,14 @@ void StyleCoordinator::editingChanged(bool editing)
 
 void StyleCoordinator::syncBandEngines(const QList<BandModule>& modules, bool showBand)
 {
+    if (bandPopOut_) {
+        call(band_.refreshMicMute);
+        const QList<BandModule> popOut = band_.compactShown
+                                             ? band_.compactShown(modules, compactBandButtons(*bandPopOut_), showBand)
+                                             : QList<BandModule>{};
+        call(band_.sync, unionOf(activeBandSet(modules, showBand), popOut));
+        return;
+    }
     int maxButtons = 0;
     switch (active_) {
     case DeckStyle::grid:
@@ -310,4 +375,14 @@ void StyleCoordinator::syncBandEngines(const QList<BandModule>& modules, bool sh
     call(band_.refreshMicMute);
     const QList<BandModule> shown = band_.compactShown ? band_.compactShown(modules, maxButtons, showBand) : QList<BandModule>{};
     call(band_.sync, shown);
+}
+
+QList<BandModule> StyleCoordinator::activeBandSet(const QList<BandModule>& modules, bool showBand) const
+{
+    if (DeckStyles::usesDeckWindow(active_))
+        return band_.stripVisible ? band_.stripVisible() : QList<BandModule>{};
+    const int buttons = compactBandButtons(active_);
+    if (buttons == 0 || !band_.compactShown)
+        return {};
+    return band_.compactShown(modules, buttons, showBand);
 }

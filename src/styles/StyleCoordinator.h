@@ -53,6 +53,8 @@ struct BandHooks {
     std::function<void()> stopAll;
     // The modules a compact band shows out of `modules`, at most `maxButtons` buttons.
     std::function<QList<BandModule>(const QList<BandModule>& modules, int maxButtons, bool showBand)> compactShown;
+    // The modules the band strip under the desktop panel shows now; empty without a strip.
+    std::function<QList<BandModule>()> stripVisible;
 };
 
 // Decides how the deck is on screen: the desktop panel for grid and list, or one of the
@@ -91,6 +93,14 @@ public:
     void openFolder(const TileAddress& address);
     bool showsTiles() const;
     void toggleEditLayout();
+    // A surface closed itself (Escape, a click outside, a tile that ran). Its compact band's
+    // engines are given back when it was popped out over another style.
+    void surfaceClosed(StyleSurface* surface);
+
+    // How many button modules the compact band of a style shows; 0 for a style without one.
+    static int compactBandButtons(DeckStyle style);
+    // `first` followed by the modules of `second` that `first` lacks.
+    static QList<BandModule> unionOf(const QList<BandModule>& first, const QList<BandModule>& second);
 
     void setDeckPanelHooks(DeckPanelHooks hooks) { panel_ = std::move(hooks); }
     void setEditModeHooks(EditModeHooks hooks) { editMode_ = std::move(hooks); }
@@ -109,6 +119,8 @@ private:
     void showGridForEditing();
     void editingChanged(bool editing);
     void syncBandEngines(const QList<BandModule>& modules, bool showBand);
+    QList<BandModule> activeBandSet(const QList<BandModule>& modules, bool showBand) const;
+    void popOutHidden(DeckStyle style);
     bool isEditing() const;
 
     DeckStyle active_ = DeckStyle::grid;
@@ -116,6 +128,8 @@ private:
     std::map<DeckStyle, StyleSurface*> surfaces_;
     std::optional<DeckStyle> editingFrom_;
     std::optional<bool> lastEditing_;
+    // The popped-out surface whose compact band runs engines beside the active style's.
+    std::optional<DeckStyle> bandPopOut_;
     bool started_ = false;
 
     DeckPanelHooks panel_;

@@ -1,3 +1,4 @@
+#include "band/BandModule.h"
 #include "deck/EditModeState.h"
 #include "model/DeckSettings.h"
 #include "styles/StyleCoordinator.h"
@@ -249,7 +250,7 @@ private slots:
         f.coordinator.popOut(DeckStyle::orbit);
         f.log.clear();
         f.coordinator.handle(RouteEvent::dismiss);
-        QCOMPARE(f.log, (Log{"orbit.hide", "panel.endSummon"}));
+        QCOMPARE(f.log, (Log{"orbit.hide", "band.sync(0)", "panel.endSummon"}));
     }
 
     void popOut()
@@ -262,7 +263,9 @@ private slots:
         f.coordinator.popOut(DeckStyle::orbit);
         f.coordinator.popOut(DeckStyle::orbit);
         f.coordinator.popOut(DeckStyle::fullScreen);
-        QCOMPARE(f.log, (Log{"orbit.show", "orbit.hide", "orbit.show", "orbit.hide", "fullScreen.show"}));
+        QCOMPARE(f.log, (Log{"orbit.show", "band.refreshMicMute", "band.sync(6)", "orbit.hide", "band.sync(0)",
+                             "orbit.show", "band.refreshMicMute", "band.sync(6)", "orbit.hide", "band.sync(0)",
+                             "fullScreen.show"}));
 
         // The active style pops out as a toggle; a style without a surface not at all.
         f.fullScreen.hide();
@@ -319,10 +322,10 @@ private slots:
         f.coordinator.popOut(DeckStyle::orbit);
         f.log.clear();
         f.setEditing(true);
-        QCOMPARE(f.log, (Log{"edit.on", "orbit.hide"}));
+        QCOMPARE(f.log, (Log{"edit.on", "orbit.hide", "band.sync(0)"}));
         f.setEditing(false);
         QCoreApplication::processEvents();
-        QCOMPARE(f.log, (Log{"edit.on", "orbit.hide", "edit.off"}));
+        QCOMPARE(f.log, (Log{"edit.on", "orbit.hide", "band.sync(0)", "edit.off"}));
     }
 
     void openFolderInTheActiveHost()
@@ -351,6 +354,90 @@ private slots:
         f.startWith(DeckStyle::list);
         DeckSettings::shared().setShowBand(true);
         QVERIFY(f.log.isEmpty());
+    }
+
+    // A popped-out surface with a compact band runs its engines beside the active style's, and
+    // gives them back however it closes.
+    void popOutRunsItsCompactBandToo_data()
+    {
+        QTest::addColumn<DeckStyle>("active");
+        QTest::addColumn<QString>("closeBy");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("closed");
+        const QStringList strip{"dateTime", "cpuLoad"};
+        const QStringList six{"micMute", "volumeDown", "volumeUp", "keepAwake", "darkMode", "messages", "nextMeeting"};
+        const QStringList four{"micMute", "volumeDown", "volumeUp", "keepAwake", "nextMeeting"};
+        QTest::newRow("over the grid, popped in") << DeckStyle::grid << "popOut" << strip + six << strip;
+        QTest::newRow("over the list, by itself") << DeckStyle::list << "itself" << strip + six << strip;
+        QTest::newRow("over the grid, dismissed") << DeckStyle::grid << "dismiss" << strip + six << strip;
+        QTest::newRow("over the rail, by itself") << DeckStyle::rail << "itself"
+                                                  << QStringList{"micMute", "volumeDown", "volumeUp", "keepAwake",
+                                                                 "nextMeeting", "darkMode", "messages"}
+                                                  << four;
+        QTest::newRow("over the full screen, edit starts") << DeckStyle::fullScreen << "edit" << six << QStringList{"stopAll"};
+    }
+    void popOutRunsItsCompactBandToo()
+    {
+        QFETCH(DeckStyle, active);
+        QFETCH(QString, closeBy);
+        QFETCH(QStringList, opened);
+        QFETCH(QStringList, closed);
+        Fixture f;
+        QList<QStringList> syncs;
+        BandHooks band;
+        band.refreshMicMute = [&] { f.log << "band.refreshMicMute"; };
+        band.compactShown = BandModules::compactShown;
+        band.stripVisible = [] { return QList<BandModule>{BandModule::dateTime, BandModule::cpuLoad}; };
+        band.sync = [&](const QList<BandModule>& modules) {
+            QStringList names;
+            for (BandModule module : modules)
+                names << BandModules::rawValue(module);
+            syncs << names;
+        };
+        band.stopAll = [&] { syncs << QStringList{"stopAll"}; };
+        f.coordinator.setBandHooks(band);
+        f.startWith(active);
+        syncs.clear();
+
+        f.coordinator.popOut(DeckStyle::orbit);
+        QCOMPARE(f.log, (Log{"orbit.show", "band.refreshMicMute"}));
+        QCOMPARE(syncs, QList<QStringList>{opened});
+
+        syncs.clear();
+        if (closeBy == "popOut") {
+            f.coordinator.popOut(DeckStyle::orbit);
+        } else if (closeBy == "dismiss") {
+            f.coordinator.handle(RouteEvent::dismiss);
+        } else if (closeBy == "edit") {
+            f.setEditing(true);
+        } else {
+            f.orbit.hide();
+            f.coordinator.surfaceClosed(&f.orbit);
+        }
+        QVERIFY(!f.orbit.open);
+        QCOMPARE(syncs.value(0), closed);
+
+        // Closed once is closed: nothing more is given back.
+        syncs.clear();
+        f.coordinator.surfaceClosed(&f.orbit);
+        QVERIFY(syncs.isEmpty());
+    }
+
+    void bandSettingsWhilePoppedOut()
+    {
+        Fixture f;
+        f.startWith(DeckStyle::grid);
+        f.coordinator.popOut(DeckStyle::orbit);
+        f.log.clear();
+        DeckSettings::shared().setShowBand(false);
+        QCOMPARE(f.log, (Log{"band.refreshMicMute", "band.sync(0)"}));
+        DeckSettings::shared().setShowBand(true);
+        QCOMPARE(f.log.last(), "band.sync(6)");
+        // The full screen has no band: popping it out syncs nothing.
+        f.coordinator.popOut(DeckStyle::orbit);
+        f.log.clear();
+        f.coordinator.popOut(DeckStyle::fullScreen);
+        QCOMPARE(f.log, Log{"fullScreen.show"});
     }
 
     void folderHostOfEachStyle()

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "deck/DeckLayout.h"
+#include "model/Tile.h"
+
+#include <QGraphicsObject>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <functional>
+
+class DeckGlassItem;
+class FolderGridView;
+class PageGridView;
+class SpringAnimator;
+class TileTooltipView;
+class QMenu;
+
+// The whole desktop deck: the pages (or the open folder's grid), the strip under them, the band
+// slot, the glass behind, the tooltip bubble and the dragged tile above, and the deck's menu.
+// Its size is the natural size of its content for the metrics it was built with; the panel
+// builds it again when the grid or the tile size changes.
+class DeckView : public QGraphicsObject {
+    Q_OBJECT
+
+public:
+    // The accessory band under the strip: an item `width` wide, or none. Empty until the band
+    // is built; its height then joins the deck's size.
+    using BandSlot = std::function<QGraphicsItem*(double width, QGraphicsItem* parent)>;
+    static void setBandSlot(BandSlot slot);
+    // "Share Deck as Image…": what the style coordinator's share does; empty does nothing.
+    static void setShareAction(std::function<void()> share);
+
+    explicit DeckView(QGraphicsItem* parent = nullptr);
+    ~DeckView() override;
+
+    const DeckLayout::Metrics& metrics() const { return metrics_; }
+    QSizeF size() const { return size_; }
+    QRectF boundingRect() const override { return {QPointF(0, 0), size_}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+    // What is showing, for tests and tools.
+    QList<PageGridView*> pages() const { return pages_; }
+    FolderGridView* folderGrid() const { return folderGrid_; }
+    QGraphicsObject* strip() const { return strip_; }
+    TileTooltipView* tooltip() const { return tooltip_; }
+    bool ghostVisible() const;
+
+    // The deck's right-click menu as it stands now; the caller owns and shows it.
+    static QMenu* buildMenu();
+    // Deletes the current page, asking first when it holds configured tiles.
+    static void confirmDeleteCurrentPage();
+
+protected:
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+
+private:
+    // Builds or drops page grids until there is one per page; whether the count changed.
+    bool syncPages();
+    void layoutPages(bool animated);
+    void rebuildStrip();
+    void folderChanged();
+    void tipChanged();
+    void dragChanged();
+
+    DeckLayout::Metrics metrics_;
+    QSizeF size_;
+    DeckGlassItem* background_ = nullptr;
+    DeckGlassItem* edge_ = nullptr;
+    QGraphicsObject* pageArea_ = nullptr;
+    QList<PageGridView*> pages_;
+    QList<SpringAnimator*> pageSprings_;
+    FolderGridView* folderGrid_ = nullptr;
+    std::optional<TileAddress> shownFolder_;
+    QVariantAnimation folderFade_;
+    QPointer<QGraphicsObject> strip_;
+    QGraphicsItem* band_ = nullptr;
+    TileTooltipView* tooltip_ = nullptr;
+    QGraphicsObject* ghost_ = nullptr;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/WindowLevels.h"
+
+#include <QStringList>
+
+namespace platform {
+
+// Records each call as "accessory <level>" or "level <level>" and answers `compositor`.
+class FakeWindowLevels final : public WindowLevels {
+public:
+    void setDeskAccessory(quint64, Level level) override
+    {
+        calls.append(QStringLiteral("accessory ") + name(level));
+        current = level;
+    }
+    void setLevel(quint64, Level level) override
+    {
+        calls.append(QStringLiteral("level ") + name(level));
+        current = level;
+    }
+    bool hasCompositor() override { return compositor; }
+
+    static QString name(Level level)
+    {
+        return level == Level::floating ? QStringLiteral("floating") : QStringLiteral("desktop");
+    }
+
+    QStringList calls;
+    Level current = Level::desktop;
+    bool compositor = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,167 @@
+#include "platform/WindowLevels.h"
+#include "platform/linux/XConnection.h"
+
+#include <QList>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace platform {
+namespace {
+
+enum : long { stateRemove = 0, stateAdd = 1, sourceApplication = 1 };
+
+// Window states through the window manager (EWMH): a managed window is asked with client
+// messages; one not managed yet gets the property itself, which the manager reads when it
+// takes the window on (and which Qt merges with its own hints when it maps the window).
+class LinuxWindowLevels final : public WindowLevels {
+public:
+    LinuxWindowLevels() : x_(x11::XConnection::open([](XEvent&) {}))
+    {
+        if (!x_)
+            return;
+        const char* names[] = {"_NET_WM_STATE",          "_NET_WM_STATE_ABOVE",
+                               "_NET_WM_STATE_BELOW",    "_NET_WM_STATE_STICKY",
+                               "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                               "WM_STATE",               "_NET_WM_DESKTOP"};
+        Atom atoms[std::size(names)];
+        XInternAtoms(x_->display(), const_cast<char**>(names), int(std::size(names)), False, atoms);
+        wmState_ = atoms[0];
+        above_ = atoms[1];
+        below_ = atoms[2];
+        sticky_ = atoms[3];
+        skipTaskbar_ = atoms[4];
+        skipPager_ = atoms[5];
+        icccmState_ = atoms[6];
+        desktop_ = atoms[7];
+        char name[32];
+        std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(x_->display()));
+        compositorSelection_ = XInternAtom(x_->display(), name, False);
+    }
+
+    void setDeskAccessory(quint64 window, Level level) override
+    {
+        if (!x_ || !window)
+            return;
+        x_->checked([&] {
+            const Window w = Window(window);
+            if (isManaged(w)) {
+                send(w, stateAdd, sticky_, skipTaskbar_);
+                send(w, stateAdd, skipPager_, 0);
+                // On every desktop, also under managers that keep the desktop apart from STICKY.
+                sendDesktop(w);
+            } else {
+                merge(w, {sticky_, skipTaskbar_, skipPager_}, {});
+                const long all = 0xFFFFFFFF;
+                XChangeProperty(x_->display(), w, desktop_, XA_CARDINAL, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&all), 1);
+            }
+        });
+        setLevel(window, level);
+    }
+
+    void setLevel(quint64 window, Level level) override
+    {
+        if (!x_ || !window)
+            return;
+        const Atom on = level == Level::floating ? above_ : below_;
+        const Atom off = level == Level::floating ? below_ : above_;
+        x_->checked([&] {
+            const Window w = Window(window);
+            if (isManaged(w)) {
+                send(w, stateRemove, off, 0);
+                send(w, stateAdd, on, 0);
+            } else {
+                merge(w, {on}, {off});
+            }
+        });
+    }
+
+    bool hasCompositor() override
+    {
+        if (!x_)
+            return false;
+        return XGetSelectionOwner(x_->display(), compositorSelection_) != None;
+    }
+
+private:
+    bool isManaged(Window w)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(x_->display(), w, icccmState_, 0, 2, False,
+                                              icccmState_, &type, &format, &count, &after, &data);
+        if (data)
+            XFree(data);
+        return status == Success && type == icccmState_ && count > 0;
+    }
+
+    void send(Window w, long action, Atom first, Atom second)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = wmState_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = action;
+        event.xclient.data.l[1] = long(first);
+        event.xclient.data.l[2] = long(second);
+        event.xclient.data.l[3] = sourceApplication;
+        XSendEvent(x_->display(), x_->root(), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+
+    void sendDesktop(Window w)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = desktop_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 0xFFFFFFFF;
+        event.xclient.data.l[1] = sourceApplication;
+        XSendEvent(x_->display(), x_->root(), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+
+    void merge(Window w, const QList<Atom>& add, const QList<Atom>& remove)
+    {
+        QList<Atom> states;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x_->display(), w, wmState_, 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success
+            && type == XA_ATOM && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                states.append(atoms[i]);
+        }
+        if (data)
+            XFree(data);
+        for (Atom atom : remove)
+            states.removeAll(atom);
+        for (Atom atom : add) {
+            if (!states.contains(atom))
+                states.append(atom);
+        }
+        XChangeProperty(x_->display(), w, wmState_, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(states.constData()),
+                        int(states.size()));
+    }
+
+    std::unique_ptr<x11::XConnection> x_;
+    Atom wmState_ = None, above_ = None, below_ = None, sticky_ = None, skipTaskbar_ = None,
+         skipPager_ = None, icccmState_ = None, desktop_ = None, compositorSelection_ = None;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowLevels> WindowLevels::createDefault()
+{
+    return std::make_unique<LinuxWindowLevels>();
+}
+
+}  // namespace platform

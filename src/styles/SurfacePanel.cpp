@@ -1,0 +1,161 @@
+#include "styles/SurfacePanel.h"
+
+#include "app/DesktopPanelController.h"
+#include "deck/DeckScene.h"
+#include "platform/Services.h"
+#include "platform/WindowLevels.h"
+
+#include <QGraphicsItem>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+constexpr int scrollBackgroundKey = 0x5342;  // item data slot
+}
+
+void SurfacePanel::markScrollBackground(QGraphicsItem* item)
+{
+    item->setData(scrollBackgroundKey, true);
+}
+
+bool SurfacePanel::isScrollBackground(const QGraphicsItem* item)
+{
+    return item && item->data(scrollBackgroundKey).toBool();
+}
+
+SurfacePanel::SurfacePanel(const QRect& contentRect, bool canKey, const ViewContext& context)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | (canKey ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus)),
+      canKey_(canKey)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating, !canKey);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (!canKey)
+        setFocusPolicy(Qt::NoFocus);
+    translucent_ = platform::service<platform::WindowLevels>().hasCompositor();
+    setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    setAutoFillBackground(false);
+
+    scene_ = new DeckScene(context, this);
+    view_ = new DeckSceneView(scene_, this);
+    if (!canKey)
+        view_->setFocusPolicy(Qt::NoFocus);
+    view_->viewport()->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    setGeometry(contentRect);
+}
+
+SurfacePanel::~SurfacePanel() = default;
+
+void SurfacePanel::setLevel(Level level)
+{
+    level_ = level;
+    if (isVisible())
+        applyWindowStates();
+}
+
+void SurfacePanel::setBehaviour(Behaviour behaviour)
+{
+    behaviour_ = behaviour;
+    if (isVisible())
+        applyWindowStates();
+}
+
+void SurfacePanel::applyWindowStates()
+{
+    platform::WindowLevels& levels = platform::service<platform::WindowLevels>();
+    const quint64 window = quint64(winId());
+    const auto level = level_ == Level::normal ? platform::WindowLevels::Level::desktop
+                                               : platform::WindowLevels::Level::floating;
+    // The window manager has one request for both: every desktop, and off the taskbar and pager.
+    if (behaviour_.allSpaces || behaviour_.ignoresCycle)
+        levels.setDeskAccessory(window, level);
+    else if (level_ != Level::normal)
+        levels.setLevel(window, level);
+}
+
+void SurfacePanel::setClickThrough(bool through)
+{
+    // On the native window: changing the widget's flags would re-create it.
+    winId();
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, through);
+}
+
+bool SurfacePanel::isClickThrough() const
+{
+    const QWindow* window = windowHandle();
+    return window && window->flags().testFlag(Qt::WindowTransparentForInput);
+}
+
+void SurfacePanel::setShape(const QPainterPath& shape)
+{
+    shape_ = shape;
+    updateMask();
+    update();
+}
+
+void SurfacePanel::updateMask()
+{
+    if (translucent_ || shape_.isEmpty()) {
+        clearMask();
+        return;
+    }
+    setMask(QRegion(shape_.toFillPolygon().toPolygon()));
+}
+
+void SurfacePanel::setFrame(const QRectF& frame)
+{
+    setGeometry(DesktopPanelController::toQt(frame));
+}
+
+QRectF SurfacePanel::frame() const
+{
+    return DesktopPanelController::fromQt(geometry());
+}
+
+void SurfacePanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyWindowStates();
+    if (level_ == Level::popUpMenu)
+        raise();
+    emit shown();
+}
+
+void SurfacePanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    emit hidden();
+}
+
+void SurfacePanel::paintEvent(QPaintEvent*)
+{
+    if (translucent_)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), fallbackColor);
+}
+
+void SurfacePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateMask();
+}
+
+bool SurfacePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonPress && onBareScrollClick_) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && isScrollBackground(view_->itemAt(mouse->position().toPoint()))) {
+            const auto onClick = onBareScrollClick_;
+            onClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QScreen;
+class QWidget;
+class QWindow;
+
+// Reports left and right presses outside one window: in other applications (from the platform
+// layer) and in this application's other windows (an application event filter). A press is
+// never kept from where it goes. Main thread.
+class OutsideClick : public QObject {
+    Q_OBJECT
+
+public:
+    // Whether a press of this application is outside the watched window. `eventWindow` false:
+    // the press has no window. Presses in pop-up menus of the application (a surface's own
+    // context menu) are not outside.
+    static bool isOutside(bool hasEventWindow, bool inWatchedWindow, bool watchedExists, bool inPopUp);
+
+    OutsideClick(QWidget* window, std::function<void()> onOutside);
+    ~OutsideClick() override;
+
+    // Removes both watchers; releasing the object does too.
+    void stop();
+    bool isActive() const { return filtering_ || watchingElsewhere_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> window_;
+    std::function<void()> onOutside_;
+    bool filtering_ = false;
+    bool watchingElsewhere_ = false;
+};
+
+// A stack of Escape handlers behind one global hot key (id 200): the top handler runs; the key
+// is held exactly while the stack is not empty (unless the grab was refused, which is not tried
+// again until the stack has emptied). Main thread.
+namespace EscapeKey {
+
+inline constexpr quint32 hotKeyId = 200;
+inline constexpr quint32 keyCode = 53;
+
+// Puts the owner's handler on top (an earlier one of the same owner is dropped).
+void arm(const QObject* owner, std::function<void()> onEscape);
+void disarm(const QObject* owner);
+// The owners from bottom to top.
+QList<const QObject*> owners();
+
+}  // namespace EscapeKey
+
+// Screens of the surfaces, found by the identity the settings store.
+namespace SurfaceScreens {
+
+// The stable text of a display: manufacturer, model and serial number when it has a serial,
+// else its name; none when even the name is empty.
+std::optional<QString> identity(const QString& manufacturer, const QString& model, const QString& serial,
+                                const QString& name);
+std::optional<QString> identity(const QScreen* screen);
+
+// Which of the screens (identities in screen order, the first being the main one) shows a
+// surface whose setting is `stored`: the one with that identity, else the first; none without
+// screens. Screens without an identity are never matched.
+std::optional<int> surfaceScreenIndex(const QList<std::optional<QString>>& identities,
+                                      const std::optional<QString>& stored);
+
+// The connected screens, the primary one first.
+QList<QScreen*> screensInOrder();
+QScreen* surfaceScreen(const std::optional<QString>& stored);
+
+}  // namespace SurfaceScreens
