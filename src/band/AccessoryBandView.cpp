@@ -1,5 +1,9 @@
 #include "band/AccessoryBandView.h"
 
+#include "app/DesktopPanelController.h"
+#include "deck/DeckLayout.h"
+#include "deck/DeckView.h"
+
 #include "band/BandCells.h"
 #include "band/BandClock.h"
 #include "band/BandCustomizeWindow.h"
@@ -14,6 +18,32 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+
+namespace {
+// The strips on screen that run engines, oldest first.
+QList<AccessoryBandView*>& liveStrips()
+{
+    static QList<AccessoryBandView*> strips;
+    return strips;
+}
+}  // namespace
+
+QList<BandModule> AccessoryBandView::liveVisibleModules()
+{
+    return liveStrips().isEmpty() ? QList<BandModule>{} : liveStrips().last()->visibleModules();
+}
+
+void AccessoryBandView::installInDeck()
+{
+    DeckView::setBandSlot(&AccessoryBandView::make);
+    // The panel measures the deck from the settings alone; the strip adds its row.
+    DesktopPanelController::shared().setMeasure([] {
+        DeckLayout::Metrics metrics = DeckLayout::Metrics::current();
+        if (DeckSettings::shared().showBand())
+            metrics.bandHeight = BandLayout::stripHeight;
+        return DeckLayout::fittingSize(metrics);
+    });
+}
 
 AccessoryBandView::Engines AccessoryBandView::defaultEngines()
 {
@@ -137,8 +167,10 @@ void AccessoryBandView::shown()
 {
     static_ = DeckScene::contextOf(this).renderingStatic;
     shown_ = true;
-    if (!isStatic())
+    if (!isStatic()) {
+        liveStrips().append(this);
         startBand();
+    }
 }
 
 void AccessoryBandView::startBand()
@@ -162,7 +194,10 @@ void AccessoryBandView::remove()
     if (removed_ || !shown_)
         return;
     removed_ = true;
-    if (!isStatic() && deckWindowActive())
+    if (isStatic())
+        return;
+    liveStrips().removeOne(this);
+    if (liveStrips().isEmpty() && deckWindowActive())
         engines_.stopAll();
 }
 

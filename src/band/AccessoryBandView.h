@@ -34,6 +34,9 @@ public:
 
     // The desktop deck's band slot: a strip `width` wide under `parent`.
     static QGraphicsItem* make(double width, QGraphicsItem* parent) { return new AccessoryBandView(width, parent); }
+    // At launch, before the panel is first shown: puts the strip in the desktop deck's band slot
+    // and sizes the panel for it while the band is on.
+    static void installInDeck();
 
     double deckWidth() const { return deckWidth_; }
     void setDeckWidth(double width);
@@ -46,8 +49,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // The strip leaves the screen (the deck view drops it): the engines stop while grid or list
-    // is on screen. Called by the destructor too; runs once.
+    // is on screen, unless another strip has been shown meanwhile (a rebuilt panel shows its new
+    // strip before the old one goes). Called by the destructor too; runs once.
     void remove();
+
+    // The modules the newest strip on screen shows; empty without one.
+    static QList<BandModule> liveVisibleModules();
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;

@@ -674,6 +674,24 @@ private slots:
         QCOMPARE(engineLog_, (QStringList{"stopAll"}));
     }
 
+    void rebuiltPanelKeepsTheNewStripsEngines()
+    {
+        StyleCoordinator styles;
+        DeckScene oldScene, newScene;
+        DeckSettings::shared().setBandModules({M::micMute, M::cpuLoad});
+        auto* old = new AccessoryBandView(332, recorder(), &styles);
+        oldScene.addItem(old);
+        auto* fresh = new AccessoryBandView(332, recorder(), &styles);
+        newScene.addItem(fresh);
+        QCOMPARE(AccessoryBandView::liveVisibleModules(), (Modules{M::micMute, M::cpuLoad}));
+        engineLog_.clear();
+        delete old;  // the old panel goes after the new one is up
+        QCOMPARE(engineLog_, QStringList());
+        delete fresh;
+        QCOMPARE(engineLog_, (QStringList{"stopAll"}));
+        QCOMPARE(AccessoryBandView::liveVisibleModules(), Modules{});
+    }
+
     void stripRemovedUnderASurfaceStopsNothing()
     {
         StyleCoordinator styles;

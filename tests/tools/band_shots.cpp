@@ -1,8 +1,11 @@
 // Shows a full band strip (default band, then every module) and a compact band of each surface
 // kind in one window on a dark backdrop, for screenshots. Quits after the given seconds (5);
 // with a second argument, first saves a grab of the screen's top-left corner there. The
-// switches are shown on: a muted microphone, dark mode, unread messages.
+// switches are shown on: a muted microphone, dark mode, unread messages. A third argument
+// "panel" shows the desktop panel with its strip instead.
+#include "app/DesktopPanelController.h"
 #include "band/AccessoryBandView.h"
+#include "deck/DeckView.h"
 #include "band/DarkModeEngine.h"
 #include "band/MessagesEngine.h"
 #include "band/MicMuteEngine.h"
@@ -43,6 +46,16 @@ int main(int argc, char** argv)
     none.refreshMicMute = [] {};
     none.sync = [](const QList<BandModule>&) {};
     none.stopAll = [] {};
+
+    if (argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("panel")) {
+        settings.setBandModules(DeckSettings::defaultBandModules());
+        AccessoryBandView::installInDeck();
+        DesktopPanelController::shared().showPanel();
+        const QString path = QString::fromLocal8Bit(argv[2]);
+        QTimer::singleShot(2500, &app, [path] { QGuiApplication::primaryScreen()->grabWindow(0).save(path); });
+        QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+        return app.exec();
+    }
 
     auto* scene = new DeckScene;
     scene->addRect(QRectF(0, 0, 760, 330), Qt::NoPen, QColor(28, 30, 38));
