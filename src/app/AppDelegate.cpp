@@ -6,6 +6,7 @@
 #include "actions/WindowSnap.h"
 #include "app/DesktopPanelController.h"
 #include "app/SingleInstance.h"
+#include "band/AccessoryBandView.h"
 #include "band/BandEngines.h"
 #include "band/DarkModeEngine.h"
 #include "deck/ChameleonEngine.h"
@@ -115,6 +116,7 @@ void AppDelegate::wireServices()
     SymbolCatalog::installSymbols();
     DesktopPanelController::connectStyleCoordinator(StyleCoordinator::shared());
     BandEngines::installHooks(StyleCoordinator::shared());
+    AccessoryBandView::installInDeck();
     DeckView::setShareAction([] { shared().shareDeckImage(); });
     QObject::connect(&platform::service<platform::SystemControls>(), &platform::SystemControls::darkModeChanged,
                      &DarkModeEngine::shared(), [] { DarkModeEngine::shared().appearanceChanged(); });
