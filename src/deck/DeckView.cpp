@@ -42,6 +42,12 @@ std::function<void()>& shareAction()
     return share;
 }
 
+std::function<void(QMenu*)>& menuExtension()
+{
+    static std::function<void(QMenu*)> extend;
+    return extend;
+}
+
 bool starterHintPending()
 {
     return platform::userDefaults().value(StarterHint::pendingKey()).toBool();
@@ -120,6 +126,11 @@ DeckLayout::Metrics DeckView::currentMetrics()
     if (showsList())
         metrics.listHeight = ListStyleView::height(int(TileStore::shared().pages().size()), metrics.columns * metrics.rows);
     return metrics;
+}
+
+void DeckView::setMenuExtension(std::function<void(QMenu*)> extend)
+{
+    menuExtension() = std::move(extend);
 }
 
 DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(DeckLayout::Metrics::current())
@@ -395,6 +406,8 @@ QMenu* DeckView::buildMenu()
             shareAction()();
     });
     share->setEnabled(!editing);
+    if (menuExtension())
+        menuExtension()(menu);
     return menu;
 }
 

@@ -78,8 +78,9 @@ class WindowsTest : public QObject {
         own_->raise();
         own_->activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(own_));
+        // The service learns of the window from the window manager's notice, a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsTitled(own_->windowTitle()).isEmpty(), 5000);
         const auto own = windowsTitled(own_->windowTitle());
-        QVERIFY(!own.isEmpty());
         windowSystem().raise(own.first().id);
         QTRY_COMPARE_WITH_TIMEOUT(activeId(), own.first().id, 5000);
     }
