@@ -79,7 +79,7 @@ QStringList listFigures()
     QImage frame((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(2);
     const double cold = buildAndPaint(width, 12, frame);
-    lines.append(QStringLiteral("list of 12 rows, first build and frame %1").arg(bench::againstTarget(cold, kTargetMs)));
+    lines.append(QStringLiteral("list of 12 rows, first build and frame of the process (fonts, icon font and faces loaded) %1").arg(bench::againstTarget(cold, kTargetMs)));
     const double warm = bench::medianMs(15, [&] { buildAndPaint(width, 12, frame); });
     lines.append(QStringLiteral("list of 12 rows, build and frame %1").arg(bench::againstTarget(warm, kTargetMs)));
 
