@@ -8,6 +8,7 @@
 #include "deck/DockBadges.h"
 #include "deck/EditModeState.h"
 #include "deck/FolderState.h"
+#include "deck/PageFlip.h"
 #include "deck/PageGridView.h"
 #include "deck/TileMouseLayer.h"
 #include "editor/EditorWindowController.h"
@@ -23,7 +24,10 @@
 #include "styles/StyleCoordinator.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QGraphicsView>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -142,6 +146,8 @@ private slots:
                           page({app("C")}), page({})});
         store().setCurrentPage(0);
         setStyle(DeckStyle::list);
+        // The folder state takes page changes on a later turn: let the earlier tests' ones land.
+        QCoreApplication::processEvents();
     }
     void cleanupTestCase()
     {
@@ -341,6 +347,40 @@ private slots:
         // Closing the folder leaves nine lines, shown without scrolling.
         FolderState::shared().close();
         QVERIFY(!list->scrollArea());
+    }
+
+    void wheelScrollsTheLongPageInsteadOfFlipping()
+    {
+        QList<Tile> tiles = apps(8);
+        tiles.insert(7, folderOfApps("F", {"x", "y"}));
+        store().setPages({tiles, page({})});
+        FolderState::shared().open({0, 7, std::nullopt}, FolderHost::deck);
+        DeckScene scene;
+        QGraphicsView view(&scene);
+        auto* list = new ListStyleView(268, 9);
+        scene.addItem(list);
+        view.setFrameShape(QFrame::NoFrame);
+        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        view.setSceneRect(list->boundingRect());
+        view.resize(300, 360);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ListScrollArea* area = list->scrollArea();
+        QVERIFY(area);
+        QCOMPARE(area->offset(), 32.0);
+        auto wheel = [&](const QPointF& scenePoint, bool deliver) {
+            const QPoint local = view.mapFromScene(scenePoint);
+            QWheelEvent event(local, view.viewport()->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            const bool over = PageFlip::overScrollingItem(view.viewport(), event);
+            if (deliver)
+                QApplication::sendEvent(view.viewport(), &event);
+            return over;
+        };
+        QVERIFY(wheel(area->mapToScene(area->boundingRect().center()), true));
+        QCOMPARE(area->offset(), 64.0);
+        // Over a header the wheel still flips pages.
+        QVERIFY(!wheel(list->headers()[0]->mapToScene(QPointF(20, 13)), false));
     }
 
     // --- clicks ---
