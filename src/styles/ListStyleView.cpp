@@ -33,6 +33,27 @@ void fadeIn(QGraphicsObject* item, int milliseconds)
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// Lines that go fade out where they stood, out of the pointer's way; under Reduce Motion, or
+// inside an area about to go, they go at once.
+void fadeOutAndDelete(QGraphicsObject* item, int milliseconds, bool atOnce)
+{
+    if (atOnce || platform::reduceMotion()) {
+        delete item;
+        return;
+    }
+    item->setEnabled(false);
+    item->setAcceptedMouseButtons(Qt::NoButton);
+    item->setAcceptHoverEvents(false);
+    item->setAcceptDrops(false);
+    auto* fade = new QPropertyAnimation(item, "opacity", item);
+    fade->setDuration(milliseconds);
+    fade->setStartValue(item->opacity());
+    fade->setEndValue(0.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(fade, &QPropertyAnimation::finished, item, &QObject::deleteLater);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 }  // namespace
 
 // --- pure parts ------------------------------------------------------------------------------
@@ -162,8 +183,8 @@ void ListStyleView::rebuild()
             fadeIn(emptyRow_, fadeMs);
         }
         emptyRow_->setPos(0, rowsTop);
-    } else {
-        delete emptyRow_;
+    } else if (emptyRow_) {
+        fadeOutAndDelete(emptyRow_, fadeMs, false);
         emptyRow_ = nullptr;
     }
 
@@ -198,7 +219,8 @@ void ListStyleView::rebuild()
         row->setPos(0, top + k * ListRows::rowHeight);
         kept.insert(line.id(), row);
     }
-    qDeleteAll(rows_);
+    for (QGraphicsObject* gone : std::as_const(rows_))
+        fadeOutAndDelete(gone, fadeMs, gone->parentItem() != this || scrolls);
     rows_ = kept;
     lines_ = newLines;
 

@@ -130,6 +130,7 @@ private slots:
     }
     void init()
     {
+        platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(true));
         auto workspace = std::make_unique<platform::FakeWorkspace>();
         workspace_ = workspace.get();
         platform::installService<platform::Workspace>(std::move(workspace));
@@ -325,6 +326,30 @@ private slots:
         QVERIFY(list->emptyRow());
         QVERIFY(list->shownLines().isEmpty());
         QCOMPARE(list->boundingRect().height(), 374.0);
+    }
+
+    void goneLinesFadeOut()
+    {
+        platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
+        FolderState::shared().open({0, 1, std::nullopt}, FolderHost::deck);
+        DeckScene scene;
+        auto* list = new ListStyleView(268, 9);
+        scene.addItem(list);
+        auto rowsInScene = [&] {
+            int count = 0;
+            for (QGraphicsItem* item : scene.items())
+                count += dynamic_cast<ListRow*>(item) ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(rowsInScene(), 6);
+        FolderState::shared().close();
+        // The two children leave the lines at once and the scene once faded, taking no clicks meanwhile.
+        QCOMPARE(list->shownLines().size(), 4);
+        QCOMPARE(rowsInScene(), 6);
+        for (QGraphicsItem* item : scene.items())
+            if (auto* row = dynamic_cast<ListRow*>(item); row && row->inFolder())
+                QVERIFY(!row->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(rowsInScene(), 4, 5000);
     }
 
     void longPageScrolls()
