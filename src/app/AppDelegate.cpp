@@ -14,6 +14,7 @@
 #include "deck/DockBadges.h"
 #include "deck/EditModeState.h"
 #include "deck/IconCleanup.h"
+#include "editor/SymbolCatalog.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Log.h"
@@ -110,6 +111,8 @@ void AppDelegate::setShareAction(std::function<void()> share)
 void AppDelegate::wireServices()
 {
     TileStore::shared();
+    // Tiles whose symbol came from the picker's catalogue draw from the first frame.
+    SymbolCatalog::installSymbols();
     DesktopPanelController::connectStyleCoordinator(StyleCoordinator::shared());
     BandEngines::installHooks(StyleCoordinator::shared());
     DeckView::setShareAction([] { shared().shareDeckImage(); });
@@ -140,9 +143,9 @@ AppDelegate::LaunchSteps AppDelegate::defaultLaunchSteps(SingleInstance* instanc
     steps.startTileState = [] { TileStateProvider::shared().start(); };
     steps.startDockBadges = [] { DockBadges::shared().start(); };
     steps.startTrackingFrontmost = [] { WindowSnap::startTrackingFrontmost(); };
-    // Reads the tile editor's symbol catalogue so that it is ready when the editor opens; the
-    // catalogue comes with the editor's pickers, and until then there is nothing to compute.
-    steps.warmSymbolCatalogue = [] {};
+    // Reads the symbol picker's list so that it is ready when the editor opens (on the worker:
+    // it reads only the icon font's name table).
+    steps.warmSymbolCatalogue = [] { SymbolCatalog::available(); };
     steps.fetchMissingPlaylistArtwork = [] { TileStore::shared().fetchAllMissingPlaylistArtwork(); };
     steps.startCloudIfOn = [] { CloudDeck::shared().startIfOn(); };
     steps.iconCleanup = [guard] {
