@@ -25,6 +25,7 @@
 #include "platform/Workspace.h"
 #include "settings/SettingsHooks.h"
 #include "settings/SettingsWindowController.h"
+#include "styles/RailController.h"
 #include "styles/StyleCoordinator.h"
 #include "styles/StyleSurfaceMenu.h"
 #include "sync/CloudDeck.h"
@@ -141,6 +142,7 @@ AppDelegate::LaunchSteps AppDelegate::defaultLaunchSteps(SingleInstance* instanc
     steps.registerSurfaces = [this] {
         // The surfaces join here in this order as they are built: fan, rail, list, orbit,
         // full screen. The list has no surface of its own.
+        coordinator_.register_(&RailController::shared(), DeckStyle::rail);
         coordinator_.appendAvailableStyle(DeckStyle::list);
     };
     steps.startStyleCoordinator = [this] { coordinator_.start(); };

@@ -7,6 +7,7 @@
 #include "settings/SettingsWindowController.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
+#include "styles/RailController.h"
 #include "styles/StyleCoordinator.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
@@ -182,12 +183,13 @@ private slots:
         QCOMPARE(log, QStringList{});
     }
 
-    void theRealLaunchRegistersTheListStyle()
+    void theRealLaunchRegistersTheRailAndTheList()
     {
         StyleCoordinator coordinator;
         AppDelegate delegate(coordinator);
         delegate.defaultLaunchSteps(nullptr).registerSurfaces();
-        QCOMPARE(coordinator.availableStyles(), (QList<DeckStyle>{DeckStyle::grid, DeckStyle::list}));
+        QCOMPARE(coordinator.availableStyles(), (QList<DeckStyle>{DeckStyle::grid, DeckStyle::rail, DeckStyle::list}));
+        QCOMPARE(coordinator.surfaces().at(DeckStyle::rail), static_cast<StyleSurface*>(&RailController::shared()));
     }
 
     void statusMenuItems()
