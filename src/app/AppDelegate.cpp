@@ -9,6 +9,7 @@
 #include "band/AccessoryBandView.h"
 #include "band/BandCustomizeWindow.h"
 #include "band/BandEngines.h"
+#include "band/CompactBand.h"
 #include "band/DarkModeEngine.h"
 #include "deck/ChameleonEngine.h"
 #include "deck/DealEngine.h"
@@ -26,6 +27,7 @@
 #include "settings/SettingsHooks.h"
 #include "settings/SettingsWindowController.h"
 #include "styles/RailController.h"
+#include "styles/RailView.h"
 #include "styles/StyleCoordinator.h"
 #include "styles/StyleSurfaceMenu.h"
 #include "sync/CloudDeck.h"
@@ -123,6 +125,9 @@ void AppDelegate::wireServices()
     AccessoryBandView::installInDeck();
     DeckView::setShareAction([] { shared().shareDeckImage(); });
     StyleSurfaceMenu::setOpenSettings([] { SettingsWindowController::show(); });
+    RailView::setBandFactory([](RailEdge edge) -> QGraphicsItem* {
+        return new CompactBand(CompactBandLayout::rail(RailEdges::isVertical(edge)));
+    });
     SettingsHooks::hooks().customizeBand = [] { BandCustomizeWindowController::show(); };
     QObject::connect(&platform::service<platform::SystemControls>(), &platform::SystemControls::darkModeChanged,
                      &DarkModeEngine::shared(), [] { DarkModeEngine::shared().appearanceChanged(); });
