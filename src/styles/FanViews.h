@@ -55,6 +55,8 @@ public:
     // Goes back after `delay` seconds; `gone` once it has.
     void disappear(double delay);
     bool isLeaving() const { return leaving_; }
+    // Its transition waits for its delay.
+    bool isWaiting() const { return delay_.isActive(); }
     double fold() const;
     double fadeValue() const;
     // Jumps to the end of whatever runs (renders of a still picture, tests).
