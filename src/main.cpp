@@ -3,6 +3,7 @@
 #include "actions/TileStateProvider.h"
 #include "actions/WindowSnap.h"
 #include "app/DesktopPanelController.h"
+#include "band/AccessoryBandView.h"
 #include "band/BandEngines.h"
 #include "deck/ChameleonEngine.h"
 #include "deck/DealEngine.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     // coordinator's summon and dismiss.
     DealEngine::shared().arrive();
     DesktopPanelController::connectStyleCoordinator(StyleCoordinator::shared());
+    AccessoryBandView::installInDeck();
     DesktopPanelController::shared().showPanel();
 
     DeckHotKeys::registerAll();

@@ -17,6 +17,9 @@
 #include <QPainter>
 #include <QTest>
 
+Q_DECLARE_METATYPE(std::optional<TileAction>)
+Q_DECLARE_METATYPE(Tile)
+
 namespace {
 
 constexpr int kSide = 92;
@@ -498,7 +501,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(std::optional<TileAction>)
-Q_DECLARE_METATYPE(Tile)
 QTEST_MAIN(TestFaces)
 #include "tst_faces.moc"

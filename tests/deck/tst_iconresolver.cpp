@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QtEndian>
 
+Q_DECLARE_METATYPE(std::optional<TileAction>)
+
 namespace {
 
 QImage canvas(int w, int h, QColor fill = Qt::transparent)
@@ -359,6 +361,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(std::optional<TileAction>)
 QTEST_MAIN(TestIconResolver)
 #include "tst_iconresolver.moc"
