@@ -2,6 +2,7 @@
 
 #include "actions/TileActivation.h"
 #include "actions/TileContextMenu.h"
+#include "band/CompactBand.h"
 #include "deck/DeckScene.h"
 #include "deck/EditModeState.h"
 #include "deck/FacePainters.h"
@@ -631,8 +632,12 @@ void FanView::placeAll()
         place(header_, layout.header);
         buildHeader();
     }
-    if (band_ && !band_->isLeaving())
+    if (band_ && !band_->isLeaving()) {
         place(band_, layout.band);
+        for (QGraphicsItem* child : band_->childItems())
+            if (auto* band = dynamic_cast<CompactBand*>(child))
+                band->setFrameSize(layout.band.size());
+    }
     syncBand();
 }
 
@@ -658,8 +663,9 @@ void FanView::buildHeader()
 
 QGraphicsObject* FanView::makeBand()
 {
-    // The compact band joins here once it is part of the build.
-    return nullptr;
+    auto* band = new CompactBand(CompactBandLayout::fan());
+    band->setFrameSize(model_->layout().band.size());
+    return band;
 }
 
 void FanView::syncBand()

@@ -1,6 +1,7 @@
 // The fan's model and views: the published values, the pile in each corner, open items and their
 // pills, the empty page, the folder heading, the fold of an item and the order items go back in.
 #include "support/DeckFixtures.h"
+#include "band/CompactBand.h"
 #include "deck/DeckScene.h"
 #include "deck/EditModeState.h"
 #include "deck/FolderViews.h"
@@ -284,6 +285,18 @@ private slots:
         stage.view->finishTransitions();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(stage.view->items().isEmpty());
+    }
+
+    void bandBesideThePile()
+    {
+        Stage stage;
+        stage.openWith(entriesOf(2), FanCorner::bottomLeft);
+        QVERIFY(!stage.view->band());
+        stage.model.setLayout(FanLayout::open(stage.model.entries(), FanCorner::bottomLeft, 54, QSizeF(90, 16),
+                                              QSizeF(66, 30), FanEmptyPill::pageText));
+        QVERIFY(stage.view->band());
+        QCOMPARE(stage.view->band()->pos(), stage.model.layout().band.topLeft());
+        QVERIFY(dynamic_cast<CompactBand*>(stage.view->band()->childItems().value(0)));
     }
 
     void fadeOnlyFades()
