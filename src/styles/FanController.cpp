@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainterPath>
 #include <QScreen>
 #include <QWheelEvent>
@@ -116,6 +117,18 @@ void FanController::setFrame(const FanLayout& layout)
     panel_->setShape(shape.simplified());
     if (const auto rect = frame(layout))
         panel_->setFrame(*rect);
+    // The content moved under a pointer that did not: let the scene find what is under it now,
+    // or that it has left, so the pile's hover stays true to the screen.
+    QWidget* viewport = panel_->view()->viewport();
+    const QPoint local = viewport->mapFromGlobal(QCursor::pos());
+    if (viewport->rect().contains(local)) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(viewport->mapToGlobal(local)), Qt::NoButton,
+                         QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(viewport, &move);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(viewport, &leave);
+    }
 }
 
 void FanController::install()
@@ -189,6 +202,10 @@ void FanController::pileClick()
 
 void FanController::pileHover(bool hovering)
 {
+    // The window manager can send a leave right after an enter while the pointer stays put on
+    // the pile; only a pointer that really left counts.
+    if (!hovering && pointerOnPile())
+        return;
     dwell_.stop();
     if (!hovering) {
         waitForPileExit_ = false;

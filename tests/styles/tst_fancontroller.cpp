@@ -247,7 +247,11 @@ private slots:
         QVERIFY(!fan->dwellPending());
         QTRY_COMPARE_WITH_TIMEOUT(fan->model().phase(), FanModel::Phase::resting, 5000);
         QCOMPARE(fan->panel()->frame(), QRectF(16, 16, 112, 112));
+        // A leave while the pointer is still on the pile is not one.
+        fan->pileHover(false);
+        QVERIFY(fan->waitsForPileExit());
         // Off and back on: opens after the dwell.
+        pointer_ = QPointF(700, 400);
         fan->pileHover(false);
         fan->pileHover(true);
         QVERIFY(fan->dwellPending());
