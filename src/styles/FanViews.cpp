@@ -204,6 +204,13 @@ void FanTransitioning::finishNow()
         emit gone();
 }
 
+void FanTransitioning::showAtFold(double fold)
+{
+    delay_.stop();
+    fold_->setValue(fold);
+    applyLook();
+}
+
 void FanTransitioning::applyLook()
 {
     const QRectF bounds = childrenBoundingRect();

@@ -61,6 +61,8 @@ public:
     double fadeValue() const;
     // Jumps to the end of whatever runs (renders of a still picture, tests).
     void finishNow();
+    // Stops what runs and shows the item at `fold` (frame-by-frame renders).
+    void showAtFold(double fold);
 
     QRectF boundingRect() const override { return {}; }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
