@@ -5,6 +5,7 @@
 #include "model/TileStore.h"
 #include "model/TileWalk.h"
 #include "platform/Applications.h"
+#include "platform/AudioDevices.h"
 #include "platform/Bluetooth.h"
 #include "platform/Services.h"
 #include "platform/SystemControls.h"
@@ -74,12 +75,21 @@ void TileStateProvider::start()
         return;
     // The services are made here, on the main thread, before the worker first uses them.
     platform::WindowSystem& windows = platform::service<platform::WindowSystem>();
+    platform::SystemControls& controls = platform::service<platform::SystemControls>();
+    platform::AudioDevices& audio = platform::service<platform::AudioDevices>();
     refreshRunningApps();
     poll();
 
-    // The desktop announces no launches or exits: a window coming or going, or the focus moving,
-    // stands for them; a new launch tile needs its answer at once. A burst of changes in one
-    // turn of the event loop asks once.
+    // The sound server and the desktop announce their changes: each is read again at once
+    // (listening also makes the reads answer from what they announced, without a process per
+    // reading).
+    connect(&controls, &platform::SystemControls::outputMuteChanged, this, &TileStateProvider::poll);
+    connect(&controls, &platform::SystemControls::darkModeChanged, this, &TileStateProvider::poll);
+    connect(&audio, &platform::AudioDevices::defaultOutputChanged, this, &TileStateProvider::poll);
+
+    // The desktop announces no launches or exits: a window coming, going or changing its class,
+    // or the focus moving, stands for them; a new launch tile needs its answer at once. A burst
+    // of changes in one turn of the event loop asks once.
     runningAppsSoon_ = new QTimer(this);
     runningAppsSoon_->setSingleShot(true);
     runningAppsSoon_->setInterval(0);
@@ -87,6 +97,7 @@ void TileStateProvider::start()
     auto ask = [this] { runningAppsSoon_->start(); };
     connect(&windows, &platform::WindowSystem::windowListChanged, this, ask);
     connect(&windows, &platform::WindowSystem::activeWindowChanged, this, ask);
+    connect(&windows, &platform::WindowSystem::windowDetailsChanged, this, ask);
     connect(&TileStore::shared(), &TileStore::pagesChanged, this, ask);
 
     // Every value as it is published, the current one first, each on a later turn.
@@ -101,7 +112,7 @@ void TileStateProvider::start()
     timer_ = new QTimer(this);
     timer_->setInterval(pollIntervalMs);
     connect(timer_, &QTimer::timeout, this, [this] {
-        // Also catches what no window event announced.
+        // Also catches what no announcement told: a cheap look at what the services hold.
         refreshRunningApps();
         poll();
     });
@@ -149,13 +160,7 @@ QStringList TileStateProvider::launchPaths() const
 
 QSet<QString> TileStateProvider::readRunningApps(const QStringList& paths)
 {
-    QSet<QString> running;
-    platform::Applications& applications = platform::service<platform::Applications>();
-    for (const QString& path : paths) {
-        if (applications.runningInstance(path))
-            running.insert(path);
-    }
-    return running;
+    return platform::service<platform::Applications>().runningAmong(paths);
 }
 
 TileStateProvider::Readings TileStateProvider::read()

@@ -15,9 +15,11 @@ class QTimer;
 // The live facts behind the tiles' small lights: running applications, connected Bluetooth
 // devices, the default output and its mute, dark mode, music playback.
 //
-// The readings are process runs and bus calls, so they are made one after another on a worker
+// The readings may block (bus calls, file checks), so they are made one after another on a worker
 // thread of the provider's own and published on the main thread; a value is published only when
-// it changed (music playback excepted). Main thread only.
+// it changed (music playback excepted). The services announce their changes, and each
+// announcement is read at once; the 5 s poll only looks again at what they hold. Main thread
+// only.
 class TileStateProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(QSet<QString> runningApps READ runningApps NOTIFY runningAppsChanged)

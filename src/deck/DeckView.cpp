@@ -40,6 +40,12 @@ std::function<void()>& shareAction()
     return share;
 }
 
+std::function<void(QMenu*)>& menuExtension()
+{
+    static std::function<void(QMenu*)> extend;
+    return extend;
+}
+
 bool starterHintPending()
 {
     return platform::userDefaults().value(StarterHint::pendingKey()).toBool();
@@ -102,6 +108,11 @@ void DeckView::setBandSlot(BandSlot slot)
 void DeckView::setShareAction(std::function<void()> share)
 {
     shareAction() = std::move(share);
+}
+
+void DeckView::setMenuExtension(std::function<void(QMenu*)> extend)
+{
+    menuExtension() = std::move(extend);
 }
 
 DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(DeckLayout::Metrics::current())
@@ -354,6 +365,8 @@ QMenu* DeckView::buildMenu()
             shareAction()();
     });
     share->setEnabled(!editing);
+    if (menuExtension())
+        menuExtension()(menu);
     return menu;
 }
 

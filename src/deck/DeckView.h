@@ -29,6 +29,9 @@ public:
     static void setBandSlot(BandSlot slot);
     // "Share Deck as Image…": what the style coordinator's share does; empty does nothing.
     static void setShareAction(std::function<void()> share);
+    // Adds items at the end of the deck's menu each time it is built (the application's own
+    // menu where the desktop has no tray); empty adds nothing.
+    static void setMenuExtension(std::function<void(QMenu*)> extend);
 
     explicit DeckView(QGraphicsItem* parent = nullptr);
     ~DeckView() override;

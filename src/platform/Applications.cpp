@@ -30,6 +30,16 @@ std::optional<RunningApplication> Applications::runningInstance(const QString&)
     return std::nullopt;
 }
 
+QSet<QString> Applications::runningAmong(const QStringList& paths)
+{
+    QSet<QString> running;
+    for (const QString& path : paths) {
+        if (runningInstance(path))
+            running.insert(path);
+    }
+    return running;
+}
+
 QList<RunningApplication> Applications::runningApplications()
 {
     QList<RunningApplication> apps;

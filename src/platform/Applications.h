@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -36,6 +38,9 @@ public:
     virtual OpenResult open(const QString& path);
     // The running instance of the application at `path`, if any.
     virtual std::optional<RunningApplication> runningInstance(const QString& path);
+    // Which of `paths` have a running instance (each as given): one look at the running
+    // applications serves them all.
+    virtual QSet<QString> runningAmong(const QStringList& paths);
     // Every application with a window, frontmost first.
     virtual QList<RunningApplication> runningApplications();
     // The application of the active window.

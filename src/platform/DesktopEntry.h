@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,6 +32,35 @@ struct DesktopEntry {
     static std::optional<DesktopEntry> read(const QString& path);
     // Parses the text of a desktop entry file (escapes \s \n \t \r \\ in string values resolved).
     static std::optional<DesktopEntry> parse(const QString& text);
+};
+
+// What tells one version of a file from the next without reading it: its modification time and
+// size (-1 for a file that cannot be found).
+struct FileStamp {
+    qint64 modified = -1;
+    qint64 size = -1;
+    bool operator==(const FileStamp&) const = default;
+
+    static FileStamp of(const QString& path);
+};
+
+// Desktop entries, each read once and read again only when its file changed (a look at its
+// stamp per call, no read). Thread-safe.
+class DesktopEntryCache {
+public:
+    // The entry at `path`, and (when asked) the stamp of the version it was read from.
+    std::optional<DesktopEntry> entry(const QString& path, FileStamp* stamp = nullptr);
+    // How many times a file was read so far.
+    int reads() const;
+
+private:
+    struct Cached {
+        FileStamp stamp;
+        std::optional<DesktopEntry> entry;
+    };
+    mutable QMutex mutex_;
+    QHash<QString, Cached> cached_;
+    int reads_ = 0;
 };
 
 }  // namespace platform

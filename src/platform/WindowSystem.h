@@ -24,6 +24,9 @@ struct WindowInfo {
 // Every call may come from any thread. Without a window system every call answers "not
 // available": no windows, nothing active, no frame, writes do nothing.
 //
+// The list and the active window are kept up to date from the window system's own notices, so
+// reading them costs no traffic; raising and un-minimising are handed on and return at once.
+//
 // Geometry is the window's outer frame (decorations included) in Qt's global coordinates
 // (device-independent pixels, origin top-left, y downwards).
 class WindowSystem : public QObject {
@@ -58,13 +61,21 @@ public:
     // becomes `frame`.
     virtual void setFrameGeometry(quint64 window, const QRect& frame) = 0;
 
+    // The requests this service has sent to the window system so far: a measure of its traffic.
+    virtual quint64 requestCount() { return 0; }
+
     static std::unique_ptr<WindowSystem> createDefault();
+    // Whether a window system can be reached at all (checked before the toolkit starts).
+    static bool displayReachable();
 
 signals:
     // The active window changed (delivered on the main thread).
     void activeWindowChanged();
     // A managed window came or went (delivered on the main thread).
     void windowListChanged();
+    // A managed window's class hint, process or minimised state changed (delivered on the main
+    // thread).
+    void windowDetailsChanged();
 };
 
 }  // namespace platform

@@ -340,6 +340,10 @@ private slots:
         const auto desktop = platform::Applications::createDefault();
         const auto running = desktop->runningInstance(dir + QLatin1Char('/') + path);
         QCOMPARE(running ? running->pid : 0, pid);
+        // The look that serves many tiles at once agrees.
+        const QString asked = dir + QLatin1Char('/') + path;
+        QCOMPARE(desktop->runningAmong({asked, dir + QStringLiteral("/missing")}),
+                 pid ? QSet<QString>{asked} : QSet<QString>{});
     }
 };
 

@@ -295,6 +295,46 @@ private slots:
         QTRY_VERIFY(provider().isActive(TileAction::launchApp(terminal)).value());
     }
 
+    // With the poll stopped, only the services' announcements can move the lights.
+    void announcementsAreReadAtOnce()
+    {
+        QTimer* poll = nullptr;
+        for (QTimer* timer : provider().findChildren<QTimer*>()) {
+            if (timer->interval() == TileStateProvider::pollIntervalMs)
+                poll = timer;
+        }
+        QVERIFY(poll);
+        poll->stop();
+        const auto mute = TileAction::systemAction(SystemAction::muteToggle);
+        const auto dark = TileAction::systemAction(SystemAction::darkModeToggle);
+        const auto output = TileAction::audioOutput("pallavoro_sink_b", "B");
+        const auto app = TileAction::launchApp(editor);
+        QVERIFY(provider().isActive(mute).value());
+        QVERIFY(provider().isActive(dark).value());
+
+        controls_->setOutputMuted(false);
+        QTRY_VERIFY(!provider().isActive(mute).value());
+        controls_->setDarkMode(false);
+        QTRY_VERIFY(!provider().isActive(dark).value());
+        setDefault(QStringLiteral("pallavoro_sink_b"));
+        emit audio_->defaultOutputChanged();
+        QTRY_VERIFY(provider().isActive(output).value());
+        // A window that changes its class becomes another application's.
+        QVERIFY(!provider().isActive(app).value());
+        setRunning({terminal, editor});
+        emit windows_->windowDetailsChanged();
+        QTRY_VERIFY(provider().isActive(app).value());
+        setRunning({terminal});
+        emit windows_->windowDetailsChanged();
+        QTRY_VERIFY(!provider().isActive(app).value());
+
+        controls_->setOutputMuted(true);
+        controls_->setDarkMode(true);
+        pollUntilOutputIs(QStringLiteral("pallavoro_sink_a"));
+        QTRY_VERIFY(provider().isActive(mute).value() && provider().isActive(dark).value());
+        poll->start();
+    }
+
     void musicPlaybackIsMirroredAsDelivered()
     {
         QSignalSpy playing(&provider(), &TileStateProvider::isMusicPlayingChanged);

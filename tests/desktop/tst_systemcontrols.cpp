@@ -1,7 +1,14 @@
 // The desktop's own system controls: the colour scheme through gsettings in the session, and the
-// screen lock and sleep sent to a fake login manager on a private bus that this test starts.
+// screen lock and sleep sent to a fake login manager on a private bus that this test starts;
+// the sound server's and the desktop's announcements of mute, default output and dark mode.
 #include "support/LogCapture.h"
+#include "platform/AudioDevices.h"
+#include "platform/ProcessRunner.h"
+#include "platform/Services.h"
 #include "platform/linux/BusServices.h"
+
+#include <QSignalSpy>
+#include <atomic>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +25,30 @@ QString colorScheme()
     process.start(QStringLiteral("gsettings"), {"get", "org.gnome.desktop.interface", "color-scheme"});
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The real runner, counting the processes it starts.
+class CountingRunner final : public platform::ProcessRunner {
+public:
+    Result run(const QString& executable, const QStringList& arguments) override
+    {
+        ++runs;
+        return real_->run(executable, arguments);
+    }
+    Result startDetached(const QString& executable, const QStringList& arguments) override
+    {
+        ++runs;
+        return real_->startDetached(executable, arguments);
+    }
+    std::atomic<int> runs{0};
+
+private:
+    std::unique_ptr<platform::ProcessRunner> real_ = platform::ProcessRunner::createDefault();
+};
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
 }
 
 }  // namespace
@@ -44,6 +75,58 @@ private slots:
     }
 
     void init() { takeLog(); }
+
+    // Once listened to, the services follow the sound server and the desktop by their
+    // announcements, and answer reads without starting a process.
+    void changesAreAnnounced()
+    {
+        auto* runner = new CountingRunner;
+        platform::installService<platform::ProcessRunner>(std::unique_ptr<platform::ProcessRunner>(runner));
+        QVERIFY(run("pactl", {"set-default-sink", "pallavoro_sink_a"}));
+        QVERIFY(run("pactl", {"set-sink-mute", "pallavoro_sink_a", "0"}));
+        const auto controls = platform::createLinuxSystemControls(address_);
+        const auto audio = platform::AudioDevices::createDefault();
+        QSignalSpy mute(controls.get(), &platform::SystemControls::outputMuteChanged);
+        QSignalSpy dark(controls.get(), &platform::SystemControls::darkModeChanged);
+        QSignalSpy output(audio.get(), &platform::AudioDevices::defaultOutputChanged);
+        QTRY_COMPARE(audio->defaultOutputUid(), std::optional<QString>("pallavoro_sink_a"));
+        // The first readings are made; from now on only announcements make more.
+        QTRY_VERIFY(runner->runs >= 3);
+        QTest::qWait(500);
+        const int runs = runner->runs;
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(!controls->isOutputMuted());
+            QCOMPARE(audio->defaultOutputUid(), std::optional<QString>("pallavoro_sink_a"));
+        }
+        (void)controls->isDarkMode();
+        QCOMPARE(runner->runs.load(), runs);
+        // What the first readings announced is not under test.
+        mute.clear();
+        dark.clear();
+        output.clear();
+
+        QVERIFY(run("pactl", {"set-sink-mute", "pallavoro_sink_a", "1"}));
+        QTRY_VERIFY(!mute.isEmpty());
+        QCOMPARE(mute.last().at(0).toBool(), true);
+        QVERIFY(controls->isOutputMuted());
+        QVERIFY(run("pactl", {"set-default-sink", "pallavoro_sink_b"}));
+        QTRY_VERIFY(!output.isEmpty());
+        QCOMPARE(audio->defaultOutputUid(), std::optional<QString>("pallavoro_sink_b"));
+        // The new default is not muted.
+        QTRY_COMPARE(mute.last().at(0).toBool(), false);
+        QVERIFY(run("pactl", {"set-default-sink", "pallavoro_sink_a"}));
+        QVERIFY(run("pactl", {"set-sink-mute", "pallavoro_sink_a", "0"}));
+        QTRY_COMPARE(audio->defaultOutputUid(), std::optional<QString>("pallavoro_sink_a"));
+
+        const bool wasDark = controls->isDarkMode();
+        QVERIFY(run("gsettings", {"set", "org.gnome.desktop.interface", "color-scheme", wasDark ? "default" : "prefer-dark"}));
+        QTRY_VERIFY(!dark.isEmpty());
+        QCOMPARE(dark.last().at(0).toBool(), !wasDark);
+        QCOMPARE(controls->isDarkMode(), !wasDark);
+        QVERIFY(run("gsettings", {"set", "org.gnome.desktop.interface", "color-scheme", wasDark ? "prefer-dark" : "default"}));
+        QTRY_COMPARE(controls->isDarkMode(), wasDark);
+        platform::resetService<platform::ProcessRunner>();
+    }
 
     void darkModeTogglesAndBack()
     {

@@ -8,15 +8,18 @@
 #include "platform/AudioDevices.h"
 #include "platform/Services.h"
 #include "platform/SystemControls.h"
+#include "platform/WindowSystem.h"
 #include "platform/fake/FakeBluetooth.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 
 namespace {
@@ -25,6 +28,9 @@ std::atomic<int> readsOffMain{0};
 std::atomic<int> readsOnMain{0};
 void noteThread()
 {
+    // A reading asked for while the test ends may run after the application object went.
+    if (!QCoreApplication::instance())
+        return;
     if (QThread::currentThread() == qApp->thread())
         ++readsOnMain;
     else
@@ -40,6 +46,11 @@ public:
     {
         noteThread();
         return real_->runningInstance(path);
+    }
+    QSet<QString> runningAmong(const QStringList& paths) override
+    {
+        noteThread();
+        return real_->runningAmong(paths);
     }
     QList<platform::RunningApplication> runningApplications() override { return real_->runningApplications(); }
     std::optional<platform::RunningApplication> frontmostApplication() override { return real_->frontmostApplication(); }
@@ -98,6 +109,46 @@ Page page(QList<Tile> tiles)
     return tiles;
 }
 
+// The helper that holds many windows, each of its own class; see tests/tools/test_xwindows.cpp.
+class Windows {
+public:
+    Windows(int count, const QString& prefix)
+    {
+        process_.start(QCoreApplication::applicationDirPath() + "/test_xwindows", {QString::number(count), prefix});
+        ready_ = process_.waitForStarted(5000) && answer() == "ready";
+    }
+    ~Windows()
+    {
+        process_.write("quit\n");
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+    }
+    bool ready() const { return ready_; }
+    // Sends a command and waits for the server to have it.
+    bool command(const QString& line)
+    {
+        process_.write(line.toUtf8() + '\n');
+        return answer() == "ok";
+    }
+
+private:
+    QByteArray answer()
+    {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(10000))
+                return {};
+        }
+        return process_.readLine().trimmed();
+    }
+    QProcess process_;
+    bool ready_ = false;
+};
+
+Tile launchTile(const QString& path)
+{
+    return Tile({}, TileIcon::automatic(), TileAction::launchApp(path));
+}
+
 const QString sinkA = QStringLiteral("pallavoro_sink_a");
 const QString sinkB = QStringLiteral("pallavoro_sink_b");
 
@@ -112,6 +163,33 @@ class TileStateDesktopTest : public QObject {
 
     static TileStateProvider& provider() { return TileStateProvider::shared(); }
     bool lit(const TileAction& action) const { return provider().isActive(action).value_or(false); }
+    static QTimer* pollTimer()
+    {
+        for (QTimer* timer : provider().findChildren<QTimer*>()) {
+            if (timer->interval() == TileStateProvider::pollIntervalMs)
+                return timer;
+        }
+        return nullptr;
+    }
+    // A desktop entry whose windows are those of class `wmClass`.
+    QString writeEntry(const QString& name, const QString& wmClass)
+    {
+        const QString path = entries_.filePath(name + ".desktop");
+        QFile entry(path);
+        if (entry.open(QIODevice::WriteOnly))
+            entry.write(("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/nonexistent/" + name
+                         + "\nStartupWMClass=" + wmClass + "\n")
+                            .toUtf8());
+        return path;
+    }
+    static std::optional<platform::WindowInfo> windowOfClass(const QString& wmClass)
+    {
+        for (const auto& window : platform::service<platform::WindowSystem>().windows()) {
+            if (window.wmClass == wmClass)
+                return window;
+        }
+        return std::nullopt;
+    }
 
 private slots:
     void initTestCase()
@@ -190,6 +268,84 @@ private slots:
         run("gsettings", {"set", "org.gnome.desktop.interface", "color-scheme", "default"});
         provider().refreshSoon();
         QTRY_VERIFY(!lit(dark));
+    }
+
+    // The cache follows a window from its notices alone: the poll is stopped throughout.
+    void windowsAreFollowedWithoutAPoll()
+    {
+        const QString first = writeEntry("CacheFirst", "CacheApp0");
+        const QString renamed = writeEntry("CacheRenamed", "CacheRenamed");
+        TileStore::shared().setPages({page({launchTile(first), launchTile(renamed)})});
+        QTimer* poll = pollTimer();
+        QVERIFY(poll);
+        poll->stop();
+        const TileAction a = TileAction::launchApp(first);
+        const TileAction b = TileAction::launchApp(renamed);
+        QTRY_VERIFY(!lit(a) && !lit(b));
+        {
+            Windows windows(1, "CacheApp");
+            QVERIFY(windows.ready());
+            QTRY_VERIFY_WITH_TIMEOUT(lit(a), 10000);
+            QVERIFY(!lit(b));
+
+            QVERIFY(windows.command("class 0 CacheRenamed"));
+            QTRY_VERIFY_WITH_TIMEOUT(lit(b) && !lit(a), 10000);
+
+            // Minimised, it still runs.
+            QVERIFY(windows.command("iconify 0"));
+            QTRY_VERIFY_WITH_TIMEOUT(windowOfClass("CacheRenamed") && windowOfClass("CacheRenamed")->minimised, 10000);
+            QVERIFY(lit(b));
+
+            // Withdrawn, the window manager lets it go.
+            QVERIFY(windows.command("withdraw 0"));
+            QTRY_VERIFY_WITH_TIMEOUT(!lit(b), 10000);
+            QVERIFY(windows.command("map 0"));
+            QTRY_VERIFY_WITH_TIMEOUT(lit(b), 10000);
+            QVERIFY(!windowOfClass("CacheRenamed")->minimised);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!lit(b), 10000);
+        poll->start();
+    }
+
+    // What a poll sends to the X server does not grow with the number of launch tiles.
+    void pollTrafficDoesNotGrowWithTheTiles()
+    {
+        Windows windows(10, "CountApp");
+        QVERIFY(windows.ready());
+        QList<Tile> tiles;
+        for (int n = 0; n < 40; ++n)
+            tiles.append(launchTile(writeEntry(QStringLiteral("Count%1").arg(n), QStringLiteral("CountApp%1").arg(n))));
+        auto& x = platform::service<platform::WindowSystem>();
+        QTRY_VERIFY_WITH_TIMEOUT(windowOfClass("CountApp9"), 10000);
+        QVERIFY(x.requestCount() > 0);
+
+        QTimer* poll = pollTimer();
+        QVERIFY(poll);
+        const auto requestsPerPoll = [&](const QList<Tile>& deck, int lights, double& perPoll) {
+            Pages pages;
+            for (qsizetype i = 0; i < deck.size(); i += 12)
+                pages.append(deck.mid(i, 12));
+            TileStore::shared().setPageNames(PageNames(pages.size(), std::nullopt));
+            TileStore::shared().setPages(pages);
+            QTRY_COMPARE_WITH_TIMEOUT(int(provider().runningApps().size()), lights, 10000);
+            QSignalSpy applied(&provider(), &TileStateProvider::readingApplied);
+            const quint64 before = x.requestCount();
+            poll->start(20);
+            // Each poll applies two readings: the running applications and the rest.
+            QTRY_VERIFY_WITH_TIMEOUT(applied.count() >= 10, 20000);
+            poll->stop();
+            perPoll = double(x.requestCount() - before) / (applied.count() / 2.0);
+        };
+        double few = 0, many = 0;
+        requestsPerPoll(tiles.mid(0, 4), 4, few);
+        requestsPerPoll(tiles, 10, many);
+        poll->setInterval(TileStateProvider::pollIntervalMs);
+        poll->start();
+        qInfo() << "X requests per poll:" << few << "with 4 tiles," << many << "with 40";
+        // Reading the windows for every tile would cost hundreds (about seven requests per window
+        // and tile); what remains is the notices of other clients of the same server (other
+        // tests run beside this one), a few per poll whatever the deck.
+        QVERIFY2(many < 40 && few < 40, qPrintable(QStringLiteral("%1 and %2").arg(few).arg(many)));
     }
 
     void noReadingOnTheMainThread()

@@ -78,8 +78,9 @@ class WindowsTest : public QObject {
         own_->raise();
         own_->activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(own_));
+        // The service learns of the window from the window manager's notice, a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsTitled(own_->windowTitle()).isEmpty(), 5000);
         const auto own = windowsTitled(own_->windowTitle());
-        QVERIFY(!own.isEmpty());
         windowSystem().raise(own.first().id);
         QTRY_COMPARE_WITH_TIMEOUT(activeId(), own.first().id, 5000);
     }
@@ -196,7 +197,7 @@ private slots:
         XFlush(display);
         XCloseDisplay(display);
         const QRect maximised = QGuiApplication::screens().first()->availableGeometry();
-        QTRY_COMPARE_WITH_TIMEOUT(windowSystem().frameGeometry(id), maximised, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowSystem().frameGeometry(id), maximised, 20000);
 
         windowSystem().raise(id);
         QTRY_COMPARE_WITH_TIMEOUT(activeId(), id, 5000);

@@ -8,7 +8,7 @@
 namespace platform {
 
 // Scripted devices and default output; setDefaultOutput records the UID and makes it the
-// default. Thread-safe.
+// default. A new default is announced, as the system would. Thread-safe.
 class FakeAudioDevices final : public AudioDevices {
 public:
     QList<Device> devices() override
@@ -23,9 +23,11 @@ public:
     }
     void setDefaultOutput(const QString& uid) override
     {
-        QMutexLocker lock(&mutex_);
-        setCalls_.append(uid);
-        default_ = uid;
+        {
+            QMutexLocker lock(&mutex_);
+            setCalls_.append(uid);
+        }
+        setDefault(uid);
     }
 
     void setDevices(const QList<Device>& devices)
@@ -35,8 +37,14 @@ public:
     }
     void setDefault(std::optional<QString> uid)
     {
-        QMutexLocker lock(&mutex_);
-        default_ = std::move(uid);
+        bool changed = false;
+        {
+            QMutexLocker lock(&mutex_);
+            changed = uid != default_;
+            default_ = std::move(uid);
+        }
+        if (changed)
+            emit defaultOutputChanged();
     }
     QStringList setDefaultCalls() const
     {

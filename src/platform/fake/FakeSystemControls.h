@@ -9,7 +9,8 @@
 namespace platform {
 
 // Records each call as a word ("volumeUp", "volumeDown", "mute", "darkMode", "lock",
-// "sleep"). Thread-safe.
+// "sleep"). The reads answer what the fields below hold; the setters change them as the system
+// would, with its announcement. Thread-safe.
 class FakeSystemControls final : public SystemControls {
 public:
     void outputVolumeUp() override { record(QStringLiteral("volumeUp")); }
@@ -24,6 +25,18 @@ public:
     // What the two reads answer.
     std::atomic<bool> outputMuted{false};
     std::atomic<bool> darkMode{false};
+
+    // The system's own change, announced when it is one.
+    void setOutputMuted(bool muted)
+    {
+        if (outputMuted.exchange(muted) != muted)
+            emit outputMuteChanged(muted);
+    }
+    void setDarkMode(bool dark)
+    {
+        if (darkMode.exchange(dark) != dark)
+            emit darkModeChanged(dark);
+    }
 
     QStringList calls() const
     {

@@ -1,6 +1,8 @@
 #include "platform/DesktopEntry.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 namespace platform {
 namespace {
@@ -183,6 +185,39 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path)
     if (file.size() > 1024 * 1024)
         return std::nullopt;
     return parse(QString::fromUtf8(file.readAll()));
+}
+
+FileStamp FileStamp::of(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {info.lastModified().toMSecsSinceEpoch(), info.size()};
+}
+
+std::optional<DesktopEntry> DesktopEntryCache::entry(const QString& path, FileStamp* stamp)
+{
+    const FileStamp now = FileStamp::of(path);
+    if (stamp)
+        *stamp = now;
+    {
+        QMutexLocker lock(&mutex_);
+        if (auto it = cached_.constFind(path); it != cached_.constEnd() && it->stamp == now)
+            return it->entry;
+    }
+    // Read outside the lock; two threads that both miss read once each.
+    std::optional<DesktopEntry> entry = now.size < 0 ? std::nullopt : DesktopEntry::read(path);
+    QMutexLocker lock(&mutex_);
+    if (now.size >= 0)
+        ++reads_;
+    cached_.insert(path, {now, entry});
+    return entry;
+}
+
+int DesktopEntryCache::reads() const
+{
+    QMutexLocker lock(&mutex_);
+    return reads_;
 }
 
 }  // namespace platform

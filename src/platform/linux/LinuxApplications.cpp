@@ -3,7 +3,6 @@
 #include "platform/Services.h"
 #include "platform/WindowSystem.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -34,7 +33,7 @@ struct Identity {
     QString programName; // the command's file name: compared with the class hint, any case
 };
 
-std::optional<Identity> identityOf(const QString& path)
+std::optional<Identity> identityOf(const QString& path, DesktopEntryCache& entries)
 {
     const QFileInfo info(QDir::cleanPath(path));
     const QString canonical = info.canonicalFilePath();
@@ -45,7 +44,7 @@ std::optional<Identity> identityOf(const QString& path)
             return std::nullopt;
         return Identity{canonical, {}, {}};
     }
-    const auto entry = DesktopEntry::read(canonical);
+    const auto entry = entries.entry(canonical);
     if (!entry)
         return std::nullopt;
     Identity identity;
@@ -59,19 +58,67 @@ std::optional<Identity> identityOf(const QString& path)
     return identity;
 }
 
-bool matches(const Identity& identity, const WindowInfo& window)
+RunningApplication applicationOf(const WindowInfo& window)
 {
-    if (window.pid <= 0)
-        return false;
-    if (!identity.executable.isEmpty() && window.executable == identity.executable)
-        return true;
-    if (!identity.wmClass.isEmpty())
-        return window.wmClass == identity.wmClass || window.wmInstance == identity.wmClass;
-    if (!identity.programName.isEmpty())
-        return window.wmClass.compare(identity.programName, Qt::CaseInsensitive) == 0
-               || window.wmInstance.compare(identity.programName, Qt::CaseInsensitive) == 0;
-    return false;
+    RunningApplication app;
+    app.pid = window.pid;
+    app.executable = window.executable;
+    app.wmClass = window.wmClass;
+    app.name = !window.wmClass.isEmpty() ? window.wmClass : QFileInfo(window.executable).fileName();
+    return app;
 }
+
+// The windows that have a process, found by what an identity names. Each key holds its
+// frontmost window.
+class WindowIndex {
+public:
+    explicit WindowIndex(const QList<WindowInfo>& frontFirst) : windows_(frontFirst)
+    {
+        for (qsizetype i = 0; i < windows_.size(); ++i) {
+            const WindowInfo& window = windows_.at(i);
+            if (window.pid <= 0)
+                continue;
+            add(byExecutable_, window.executable, i);
+            add(byClass_, window.wmClass, i);
+            add(byClass_, window.wmInstance, i);
+            add(byFoldedClass_, window.wmClass.toCaseFolded(), i);
+            add(byFoldedClass_, window.wmInstance.toCaseFolded(), i);
+        }
+    }
+
+    // The frontmost window of the application, as the identity's rules match it: its executable,
+    // else its StartupWMClass exactly, else (without one) its program name in any case.
+    std::optional<WindowInfo> find(const Identity& identity) const
+    {
+        qsizetype best = -1;
+        const auto consider = [&best](const QHash<QString, qsizetype>& index, const QString& key) {
+            if (key.isEmpty())
+                return;
+            if (auto it = index.constFind(key); it != index.constEnd() && (best < 0 || *it < best))
+                best = *it;
+        };
+        consider(byExecutable_, identity.executable);
+        if (!identity.wmClass.isEmpty())
+            consider(byClass_, identity.wmClass);
+        else
+            consider(byFoldedClass_, identity.programName.toCaseFolded());
+        if (best < 0)
+            return std::nullopt;
+        return windows_.at(best);
+    }
+
+private:
+    static void add(QHash<QString, qsizetype>& index, const QString& key, qsizetype position)
+    {
+        if (!key.isEmpty() && !index.contains(key))
+            index.insert(key, position);
+    }
+
+    QList<WindowInfo> windows_;
+    QHash<QString, qsizetype> byExecutable_;
+    QHash<QString, qsizetype> byClass_;
+    QHash<QString, qsizetype> byFoldedClass_;
+};
 
 class LinuxApplications final : public Applications {
 public:
@@ -79,36 +126,31 @@ public:
     {
         if (!isDesktopEntry(path))
             return {};
-        const QFileInfo info(path);
-        const qint64 stamp = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
-        QMutexLocker lock(&mutex_);
-        auto it = names_.constFind(path);
-        if (it != names_.constEnd() && it->stamp == stamp)
-            return it->name;
-        lock.unlock();
-        const auto entry = DesktopEntry::read(path);
-        const QString name = entry ? entry->name : QString();
-        lock.relock();
-        names_.insert(path, {stamp, name});
-        return name;
+        const auto entry = entries_.entry(path);
+        return entry ? entry->name : QString();
     }
 
     std::optional<RunningApplication> runningInstance(const QString& path) override
     {
-        const auto identity = identityOf(path);
+        const auto identity = cachedIdentity(path);
         if (!identity)
             return std::nullopt;
-        const QList<RunningApplication> apps = runningApplications();
-        const QList<WindowInfo> windows = service<WindowSystem>().windows();
-        for (const WindowInfo& window : windows) {
-            if (!matches(*identity, window))
-                continue;
-            for (const RunningApplication& app : apps) {
-                if (app.pid == window.pid)
-                    return app;
-            }
-        }
+        const WindowIndex index(service<WindowSystem>().windows());
+        if (const auto window = index.find(*identity))
+            return applicationOf(*window);
         return std::nullopt;
+    }
+
+    QSet<QString> runningAmong(const QStringList& paths) override
+    {
+        QSet<QString> running;
+        const WindowIndex index(service<WindowSystem>().windows());
+        for (const QString& path : paths) {
+            const auto identity = cachedIdentity(path);
+            if (identity && index.find(*identity))
+                running.insert(path);
+        }
+        return running;
     }
 
     OpenResult open(const QString& path) override
@@ -127,7 +169,7 @@ public:
         QString workingFolder;
         QString name;
         if (isDesktopEntry(canonical)) {
-            const auto entry = DesktopEntry::read(canonical);
+            const auto entry = entries_.entry(canonical);
             if (!entry)
                 return {std::nullopt, QStringLiteral("%1 is not a desktop entry").arg(path)};
             if (!entry->type.isEmpty() && entry->type != QLatin1String("Application"))
@@ -158,12 +200,29 @@ public:
     }
 
 private:
-    struct Cached {
-        qint64 stamp;
-        QString name;
+    // What identifies the application at `path`, worked out again only when the file changed
+    // (resolving the command searches the PATH).
+    std::optional<Identity> cachedIdentity(const QString& path)
+    {
+        const FileStamp stamp = FileStamp::of(QDir::cleanPath(path));
+        {
+            QMutexLocker lock(&mutex_);
+            if (auto it = identities_.constFind(path); it != identities_.constEnd() && it->stamp == stamp)
+                return it->identity;
+        }
+        std::optional<Identity> identity = identityOf(path, entries_);
+        QMutexLocker lock(&mutex_);
+        identities_.insert(path, {stamp, identity});
+        return identity;
+    }
+
+    struct KnownIdentity {
+        FileStamp stamp;
+        std::optional<Identity> identity;
     };
+    DesktopEntryCache entries_;
     QMutex mutex_;
-    QHash<QString, Cached> names_;
+    QHash<QString, KnownIdentity> identities_;
 };
 
 }  // namespace

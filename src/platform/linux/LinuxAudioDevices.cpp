@@ -1,6 +1,11 @@
 #include "platform/AudioDevices.h"
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
+#include "platform/linux/SoundState.h"
+
+#include <QCoreApplication>
+#include <QMetaMethod>
+#include <QThread>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -90,6 +95,15 @@ QList<AudioDevices::Device> sinksFromText(const QByteArray& out)
 // sink name is the UID and its description the name.
 class LinuxAudioDevices final : public AudioDevices {
 public:
+    LinuxAudioDevices()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            moveToThread(app->thread());
+        connect(&SoundState::shared(), &SoundState::defaultSinkChanged, this,
+                [this] { emit defaultOutputChanged(); });
+    }
+
     QList<Device> devices() override
     {
         if (auto sinks = sinksFromJson(run(pactl, {QStringLiteral("--format=json"), QStringLiteral("list"),
@@ -101,23 +115,21 @@ public:
 
     std::optional<QString> defaultOutputUid() override
     {
-        QString name = QString::fromUtf8(run(pactl, {QStringLiteral("get-default-sink")})).trimmed();
-        if (name.isEmpty()) {
-            // A pactl without "get-default-sink".
-            static const QRegularExpression line(QStringLiteral("^Default Sink: (.*)$"),
-                                                 QRegularExpression::MultilineOption);
-            const auto match = line.match(QString::fromUtf8(runPactlInC({QStringLiteral("info")})));
-            if (match.hasMatch())
-                name = match.captured(1).trimmed();
-        }
-        if (name.isEmpty() || name == QLatin1String("@DEFAULT_SINK@") || name == QLatin1String("(null)"))
-            return std::nullopt;
-        return name;
+        if (const auto known = SoundState::shared().knownDefaultSink())
+            return *known;
+        return SoundState::readDefaultSink();
     }
 
     void setDefaultOutput(const QString& uid) override
     {
         run(pactl, {QStringLiteral("set-default-sink"), uid});
+    }
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override
+    {
+        if (signal == QMetaMethod::fromSignal(&AudioDevices::defaultOutputChanged))
+            SoundState::shared().listen();
     }
 };
 

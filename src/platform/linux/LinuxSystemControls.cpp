@@ -2,11 +2,15 @@
 #include "platform/ProcessRunner.h"
 #include "platform/Services.h"
 #include "platform/linux/BusServices.h"
+#include "platform/linux/DarkModeState.h"
+#include "platform/linux/SoundState.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QMetaMethod>
+#include <QThread>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -38,7 +42,16 @@ QString run(const QString& program, const QStringList& arguments, bool logFailur
 // scheme (gsettings), screen lock and suspend through the login manager (logind over D-Bus).
 class LinuxSystemControls final : public SystemControls {
 public:
-    explicit LinuxSystemControls(QString loginBusAddress) : loginBus_(std::move(loginBusAddress)) {}
+    explicit LinuxSystemControls(QString loginBusAddress) : loginBus_(std::move(loginBusAddress))
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            moveToThread(app->thread());
+        connect(&SoundState::shared(), &SoundState::muteChanged, this,
+                [this](bool muted) { emit outputMuteChanged(muted); });
+        connect(&DarkModeState::shared(), &DarkModeState::darkChanged, this,
+                [this](bool dark) { emit darkModeChanged(dark); });
+    }
 
     void outputVolumeUp() override { changeVolume(+10); }
     void outputVolumeDown() override { changeVolume(-10); }
@@ -65,16 +78,17 @@ public:
 
     bool isOutputMuted() override
     {
-        // "Mute: yes"; the words are translated, so they are asked for in the C locale.
-        const QString out = run(QStringLiteral("env"),
-                                {QStringLiteral("LC_ALL=C"), pactl, QStringLiteral("get-sink-mute"), defaultSink}, false);
-        return out.trimmed() == QLatin1String("Mute: yes");
+        if (const auto known = SoundState::shared().knownMute())
+            return *known;
+        return SoundState::readMute();
     }
 
     bool isDarkMode() override
     {
+        if (const auto known = DarkModeState::shared().knownDark())
+            return *known;
         const auto scheme = readColorScheme();
-        return scheme && scheme->contains(QLatin1String("dark"));
+        return scheme && DarkModeState::isDark(*scheme);
     }
 
     void lockScreen() override
@@ -120,15 +134,18 @@ private:
         run(pactl, {QStringLiteral("set-sink-volume"), defaultSink, QString::number(target) + QLatin1Char('%')});
     }
 
-    static std::optional<QString> readColorScheme()
+    static std::optional<QString> readColorScheme() { return DarkModeState::readScheme(); }
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override
     {
-        // gsettings prints the value as a quoted string: 'prefer-dark'.
-        // A missing gsettings is reported by the caller as the toggle not being available.
-        const QString out = run(gsettings, {QStringLiteral("get"), interfaceSchema, colorScheme}, false).trimmed();
-        if (out.size() < 2 || !out.startsWith(QLatin1Char('\'')) || !out.endsWith(QLatin1Char('\'')))
-            return std::nullopt;
-        return out.mid(1, out.size() - 2);
+        if (signal == QMetaMethod::fromSignal(&SystemControls::outputMuteChanged))
+            SoundState::shared().listen();
+        else if (signal == QMetaMethod::fromSignal(&SystemControls::darkModeChanged))
+            DarkModeState::shared().listen();
     }
+
+private:
 
     static std::optional<QDBusObjectPath> ownSession(QDBusConnection& bus)
     {

@@ -56,6 +56,21 @@ std::optional<unsigned> keycodeFor(quint32 keyCode)
     return *it + 8;
 }
 
+std::optional<quint32> keyCodeForKeycode(unsigned xKeycode)
+{
+    static const QHash<unsigned, quint32> inverse = [] {
+        QHash<unsigned, quint32> out;
+        const auto& table = evdevCodes();
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+            out.insert(it.value() + 8, it.key());
+        return out;
+    }();
+    const auto it = inverse.constFind(xKeycode);
+    if (it == inverse.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 unsigned modifierMaskFor(quint32 modifiers)
 {
     unsigned mask = 0;

@@ -9,6 +9,9 @@ namespace platform::x11 {
 // The X keycode of the key at the same physical position (evdev code + 8), so the result does
 // not depend on the keyboard layout. None for a key code without a counterpart.
 std::optional<unsigned> keycodeFor(quint32 keyCode);
+// The portable key code of the key at an X keycode's physical position: the inverse of
+// keycodeFor. None for a keycode without a counterpart.
+std::optional<quint32> keyCodeForKeycode(unsigned xKeycode);
 // command → Mod4 (Super), option → Mod1 (Alt), control → Control, shift → Shift.
 unsigned modifierMaskFor(quint32 modifiers);
 // The modifier masks that take part in matching a key press (the four above).

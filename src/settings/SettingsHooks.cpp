@@ -1,0 +1,103 @@
+#include "settings/SettingsHooks.h"
+
+#include "styles/StyleCoordinator.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace SettingsHooks {
+
+Hooks& hooks()
+{
+    static Hooks instance;
+    return instance;
+}
+
+QList<DeckStyle> availableStyles()
+{
+    if (hooks().availableStyles)
+        return hooks().availableStyles();
+    return StyleCoordinator::shared().availableStyles();
+}
+
+void applyStyle(DeckStyle style)
+{
+    if (hooks().applyStyle)
+        hooks().applyStyle(style);
+    else
+        StyleCoordinator::shared().apply(style);
+}
+
+std::optional<QString> displayIdentity(const QScreen* screen)
+{
+    if (hooks().displayIdentity)
+        return hooks().displayIdentity(screen);
+    if (!screen)
+        return std::nullopt;
+    if (!screen->serialNumber().isEmpty())
+        return screen->manufacturer() + u' ' + screen->model() + u' ' + screen->serialNumber();
+    if (screen->name().isEmpty())
+        return std::nullopt;
+    return screen->name();
+}
+
+QList<std::pair<QString, QString>> displays()
+{
+    if (hooks().displays)
+        return hooks().displays();
+    QList<QScreen*> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens.append(primary);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (!screens.contains(screen))
+            screens.append(screen);
+    }
+    QList<std::pair<QString, QString>> out;
+    for (QScreen* screen : std::as_const(screens)) {
+        // A screen without an identity cannot be stored, so it is left out.
+        const std::optional<QString> id = displayIdentity(screen);
+        if (!id)
+            continue;
+        const QString product = (screen->manufacturer() + u' ' + screen->model()).trimmed();
+        out.append({*id, product.isEmpty() ? screen->name() : product});
+    }
+    return out;
+}
+
+}  // namespace SettingsHooks
+
+QRectF resetPanelFrame(const QSizeF& expanded, const QSizeF& current, const std::optional<QRectF>& mainVisible)
+{
+    constexpr double inset = 32;
+    const QRectF screen = mainVisible.value_or(QRectF(0, 0, 1440, 900));
+    // y-up: the place's origin is its bottom-left corner, its top edge is origin.y + height.
+    const QRectF place(screen.right() - expanded.width() - inset, screen.top() + inset, expanded.width(),
+                       expanded.height());
+    const double top = place.top() + place.height();
+    return QRectF(place.left(), top - current.height(), current.width(), current.height());
+}
+
+void resetDeckPosition(const std::optional<QRectF>& mainVisible)
+{
+    const SettingsHooks::Panel& panel = SettingsHooks::hooks().panel;
+    if (!panel.hasWindow || !panel.hasWindow())
+        return;
+    const QSizeF expanded = panel.expandedSize ? panel.expandedSize() : QSizeF();
+    const QSizeF current = panel.frame ? panel.frame().size() : expanded;
+    if (panel.setFrame)
+        panel.setFrame(resetPanelFrame(expanded, current, mainVisible));
+    if (panel.saveExpandedFrame)
+        panel.saveExpandedFrame();
+}
+
+std::optional<QRectF> mainVisibleFrame()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return std::nullopt;
+    const QRect full = primary->geometry();
+    const QRect visible = primary->availableGeometry();
+    // y-up from the primary screen's bottom edge.
+    const double bottom = full.y() + full.height();
+    return QRectF(visible.x(), bottom - (visible.y() + visible.height()), visible.width(), visible.height());
+}
