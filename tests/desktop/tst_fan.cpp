@@ -102,6 +102,12 @@ private slots:
         QCOMPARE(pileOnScreen(), before);
         QVERIFY(!fan_->panel()->isActiveWindow());
         QTest::qWait(600);  // the poll sees the pointer inside
+        // FAN_SHOTS=FOLDER keeps a picture of the open fan's corner to look at.
+        if (const QString folder = qEnvironmentVariable("FAN_SHOTS"); !folder.isEmpty()) {
+            const QRect area = fan_->panel()->geometry().adjusted(-20, -20, 20, 20);
+            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                .save(folder + QStringLiteral("/fan-open.png"));
+        }
         moveTo(work().center());
         QTRY_COMPARE_WITH_TIMEOUT(fan_->model().phase(), FanModel::Phase::resting, 5000);
         QCOMPARE(fan_->panel()->geometry().size(), QSize(112, 112));
