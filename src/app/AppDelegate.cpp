@@ -26,6 +26,7 @@
 #include "platform/Workspace.h"
 #include "settings/SettingsHooks.h"
 #include "settings/SettingsWindowController.h"
+#include "styles/FanController.h"
 #include "styles/RailController.h"
 #include "styles/RailView.h"
 #include "styles/StyleCoordinator.h"
@@ -147,6 +148,7 @@ AppDelegate::LaunchSteps AppDelegate::defaultLaunchSteps(SingleInstance* instanc
     steps.registerSurfaces = [this] {
         // The surfaces join here in this order as they are built: fan, rail, list, orbit,
         // full screen. The list has no surface of its own.
+        coordinator_.register_(&FanController::shared(), DeckStyle::fan);
         coordinator_.register_(&RailController::shared(), DeckStyle::rail);
         coordinator_.appendAvailableStyle(DeckStyle::list);
     };

@@ -7,6 +7,7 @@
 #include "settings/SettingsWindowController.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
+#include "styles/FanController.h"
 #include "styles/RailController.h"
 #include "styles/StyleCoordinator.h"
 #include "support/DeckFixtures.h"
@@ -188,7 +189,9 @@ private slots:
         StyleCoordinator coordinator;
         AppDelegate delegate(coordinator);
         delegate.defaultLaunchSteps(nullptr).registerSurfaces();
-        QCOMPARE(coordinator.availableStyles(), (QList<DeckStyle>{DeckStyle::grid, DeckStyle::rail, DeckStyle::list}));
+        QCOMPARE(coordinator.availableStyles(),
+                 (QList<DeckStyle>{DeckStyle::grid, DeckStyle::fan, DeckStyle::rail, DeckStyle::list}));
+        QCOMPARE(coordinator.surfaces().at(DeckStyle::fan), static_cast<StyleSurface*>(&FanController::shared()));
         QCOMPARE(coordinator.surfaces().at(DeckStyle::rail), static_cast<StyleSurface*>(&RailController::shared()));
     }
 

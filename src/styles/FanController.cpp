@@ -1,0 +1,485 @@
+#include "styles/FanController.h"
+
+#include "app/DesktopPanelController.h"
+#include "band/BandModule.h"
+#include "deck/DeckScene.h"
+#include "deck/FolderState.h"
+#include "deck/PageFlip.h"
+#include "deck/TileHoverState.h"
+#include "model/DeckSettings.h"
+#include "model/TileStore.h"
+#include "platform/Motion.h"
+#include "styles/FanViews.h"
+#include "styles/SurfacePanel.h"
+#include "styles/SurfaceServices.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWheelEvent>
+#include <cmath>
+
+FanController::Environment FanController::desktopEnvironment()
+{
+    Environment env;
+    env.visibleFrame = []() -> std::optional<QRectF> {
+        QScreen* screen = SurfaceScreens::surfaceScreen(DeckSettings::shared().fanDisplay());
+        if (!screen)
+            return std::nullopt;
+        return DesktopPanelController::fromQt(screen->availableGeometry());
+    };
+    env.pointer = [] {
+        const QPoint p = QCursor::pos();
+        return DesktopPanelController::fromQt(QRect(p.x(), p.y(), 0, 0)).topLeft();
+    };
+    env.now = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        return double(clock.nsecsElapsed()) / 1e9;
+    };
+    env.reduceMotion = [] { return platform::reduceMotion(); };
+    return env;
+}
+
+FanController& FanController::shared()
+{
+    static FanController* controller = new FanController;
+    return *controller;
+}
+
+FanController::FanController(Environment environment, QObject* parent) : QObject(parent), env_(std::move(environment))
+{
+    dwell_.setSingleShot(true);
+    dwell_.setInterval(int(std::lround(dwellSeconds * 1000)));
+    connect(&dwell_, &QTimer::timeout, this, [this] { open(FanModel::Motion::bend); });
+    shrink_.setSingleShot(true);
+    connect(&shrink_, &QTimer::timeout, this, &FanController::finishClosing);
+    poll_.setInterval(int(std::lround(pollSeconds * 1000)));
+    connect(&poll_, &QTimer::timeout, this, &FanController::checkPointer);
+}
+
+FanController::~FanController()
+{
+    uninstall();
+}
+
+bool FanController::isOpen() const
+{
+    return model_.phase() == FanModel::Phase::open;
+}
+
+double FanController::closeDelay(FanModel::Motion motion, int entries)
+{
+    if (motion == FanModel::Motion::fade)
+        return 0.14;
+    return 0.12 + 0.32 + 0.018 * qMax(entries - 1, 0);
+}
+
+double FanController::stepFor(double available, int entries)
+{
+    const double step = entries >= 2 ? (available - 168) / double(entries - 1) : available - 168;
+    return std::clamp(step, 50.0, 54.0);
+}
+
+QRectF FanController::frameFor(const FanLayout& layout, FanCorner corner, const QRectF& vf)
+{
+    const double side = FanLayout::pileSide;
+    const double pileX = FanCorners::isLeft(corner) ? vf.left() + pileInset : vf.right() - pileInset - side;
+    const double pileY = FanCorners::isBottom(corner) ? vf.top() + pileInset : vf.bottom() - pileInset - side;
+    // QRectF's top is the y-up minimum here.
+    return QRectF(pileX - layout.pile.left(), pileY + side + layout.pile.top() - layout.size.height(),
+                  layout.size.width(), layout.size.height());
+}
+
+std::optional<QRectF> FanController::frame(const FanLayout& layout) const
+{
+    const std::optional<QRectF> visible = env_.visibleFrame ? env_.visibleFrame() : std::nullopt;
+    if (!visible)
+        return std::nullopt;
+    return frameFor(layout, DeckSettings::shared().fanCorner(), *visible);
+}
+
+void FanController::setFrame(const FanLayout& layout)
+{
+    if (!panel_)
+        return;
+    QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
+    if (layout.regions.isEmpty())
+        shape.addRect(layout.pile);
+    for (const QRectF& region : layout.regions)
+        shape.addRect(region);
+    // Without a compositor the window is cut to what the fan draws: no dark square around the pile.
+    panel_->setShape(shape.simplified());
+    if (const auto rect = frame(layout))
+        panel_->setFrame(*rect);
+    // The content moved under a pointer that did not: let the scene find what is under it now,
+    // or that it has left, so the pile's hover stays true to the screen.
+    QWidget* viewport = panel_->view()->viewport();
+    const QPoint local = viewport->mapFromGlobal(QCursor::pos());
+    if (viewport->rect().contains(local)) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(viewport->mapToGlobal(local)), Qt::NoButton,
+                         QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(viewport, &move);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(viewport, &leave);
+    }
+}
+
+void FanController::install()
+{
+    if (panel_)
+        return;
+    QPointer<FanController> self(this);
+    model_.onPileHover = [self](bool hovering) {
+        if (self)
+            self->pileHover(hovering);
+    };
+    model_.onPileClick = [self] {
+        if (self)
+            self->pileClick();
+    };
+    ViewContext context;
+    context.tileHover = model_.hover();
+    context.folderHost = FolderHost::fan;
+    panel_ = new SurfacePanel(QRect(0, 0, 112, 112), false, context);
+    panel_->setLevel(SurfacePanel::Level::floating);
+    panel_->setBehaviour({true, true});
+    view_ = new FanView(&model_);
+    panel_->scene()->addItem(view_);
+    refresh();
+    model_.setLayout(FanLayout::resting());
+    setFrame(model_.layout());
+    panel_->show();
+    panel_->raise();
+    observe();
+}
+
+void FanController::uninstall()
+{
+    dwell_.stop();
+    shrink_.stop();
+    disarm();
+    for (const auto& connection : std::as_const(subscriptions_))
+        disconnect(connection);
+    subscriptions_.clear();
+    if (panel_) {
+        panel_->hide();
+        delete panel_;
+        panel_ = nullptr;
+        view_ = nullptr;
+    }
+    model_.setShowItems(false, false);
+    model_.setPhase(FanModel::Phase::resting);
+    model_.setLayout(FanLayout::resting());
+    waitForPileExit_ = false;
+}
+
+void FanController::show()
+{
+    open(FanModel::Motion::fade);
+}
+
+void FanController::hide()
+{
+    close();
+}
+
+void FanController::pileClick()
+{
+    if (model_.phase() == FanModel::Phase::open) {
+        close();
+        return;
+    }
+    waitForPileExit_ = false;
+    open(FanModel::Motion::bend);
+}
+
+void FanController::pileHover(bool hovering)
+{
+    // The window manager can send a leave right after an enter while the pointer stays put on
+    // the pile; only a pointer that really left counts.
+    if (!hovering && pointerOnPile())
+        return;
+    dwell_.stop();
+    if (!hovering) {
+        waitForPileExit_ = false;
+        return;
+    }
+    if (model_.phase() == FanModel::Phase::open || waitForPileExit_)
+        return;
+    dwell_.start();
+}
+
+void FanController::open(FanModel::Motion motion)
+{
+    dwell_.stop();
+    if (!panel_ || model_.phase() == FanModel::Phase::open)
+        return;
+    shrink_.stop();
+    if (model_.phase() == FanModel::Phase::resting) {
+        refresh();
+        model_.setMotion(env_.reduceMotion && env_.reduceMotion() ? FanModel::Motion::fade : motion);
+        model_.setLayout(openLayout());
+        setFrame(model_.layout());
+    }
+    model_.setPhase(FanModel::Phase::open);
+    model_.setShowItems(true);
+    arm();
+}
+
+void FanController::close()
+{
+    dwell_.stop();
+    if (model_.phase() != FanModel::Phase::open)
+        return;
+    disarm();
+    model_.setPhase(FanModel::Phase::closing);
+    if (pointerOnPile())
+        waitForPileExit_ = true;
+    model_.setShowItems(false);
+    shrink_.start(int(std::lround(closeDelay(model_.motion(), int(model_.entries().size())) * 1000)));
+}
+
+void FanController::finishClosing()
+{
+    shrink_.stop();
+    if (model_.phase() != FanModel::Phase::closing)
+        return;
+    if (FolderState::shared().host() == FolderHost::fan)
+        FolderState::shared().close();
+    model_.setPhase(FanModel::Phase::resting);
+    model_.setLayout(FanLayout::resting());
+    setFrame(model_.layout());
+}
+
+FanLayout FanController::layoutFor(FanModel& model, double step, const QSizeF& header, const QSizeF& band) const
+{
+    const QString emptyText = model.folderOpen() ? FanEmptyPill::folderText : FanEmptyPill::pageText;
+    return FanLayout::open(model.entries(), model.corner(), step, header, band, emptyText);
+}
+
+FanLayout FanController::openLayout()
+{
+    const std::optional<QRectF> visible = env_.visibleFrame ? env_.visibleFrame() : std::nullopt;
+    const double available = visible ? visible->height() - 114 : noScreenAvailable;
+    const DeckSettings& settings = DeckSettings::shared();
+    const QSizeF band = FanMetrics::bandSize(BandModules::compactShown(settings.bandModules(), 6, settings.showBand()));
+
+    const PageHeading& heading = model_.heading();
+    double width = qMin(FanMetrics::ceilWidth({}, heading.title, FanMetrics::Font::title), 260.0);
+    if (heading.detail)
+        width += FanMetrics::ceilWidth({}, *heading.detail, FanMetrics::Font::count);
+    if (model_.folderOpen())
+        width += 32;
+    const QSizeF header(width, model_.folderOpen() ? 22 : 16);
+
+    const int n = int(model_.entries().size());
+    double step = stepFor(available, n);
+    FanLayout layout = layoutFor(model_, step, header, band);
+    const bool bottom = FanCorners::isBottom(model_.corner());
+    for (int refit = 0; refit < 3; ++refit) {
+        const double extent = bottom ? layout.pile.top() : layout.size.height() - layout.pile.bottom();
+        const double overflow = extent - available;
+        if (!(overflow > 0 && n > 1 && step > 24))
+            break;
+        step = qMax(step - overflow / double(n - 1), 24.0);
+        layout = layoutFor(model_, step, header, band);
+    }
+    return layout;
+}
+
+void FanController::refresh()
+{
+    const TileStore& store = TileStore::shared();
+    const DeckSettings& settings = DeckSettings::shared();
+    const int page = store.currentPage();
+    const Pages& pages = store.pages();
+    const Page tiles = page >= 0 && page < pages.size() ? pages[page] : Page();
+    model_.setCorner(settings.fanCorner());
+    std::optional<Tile> top;
+    for (const Tile& tile : tiles) {
+        if (tile.action) {
+            top = tile;
+            break;
+        }
+    }
+    model_.setTopTile(top);
+    const int slotCount = settings.gridColumns() * settings.gridRows();
+    if (const auto folder = FolderState::shared().folder(FolderHost::fan)) {
+        model_.setEntries(PageEntry::entriesOfFolder(folder->tile.action->tiles, folder->address, slotCount));
+        const QString title = folder->tile.label.isEmpty() ? folder->tile.action->defaultLabel() : folder->tile.label;
+        model_.setHeading(PageHeading{title, std::nullopt});
+        model_.setFolderOpen(true);
+        return;
+    }
+    model_.setFolderOpen(false);
+    model_.setEntries(PageEntry::entries(tiles, page, slotCount));
+    const PageNames& names = store.pageNames();
+    const std::optional<QString> name = page >= 0 && page < names.size() ? names[page] : std::nullopt;
+    model_.setHeading(PageHeading::make(name, page, int(pages.size())));
+}
+
+void FanController::observe()
+{
+    TileStore& store = TileStore::shared();
+    DeckSettings& settings = DeckSettings::shared();
+    auto contents = [this] { contentsChanged(); };
+    auto placement = [this] { placementChanged(); };
+    subscriptions_ << connect(&store, &TileStore::pagesChanged, this, contents)
+                   << connect(&store, &TileStore::currentPageChanged, this, contents)
+                   << connect(&store, &TileStore::pageNamesChanged, this, contents)
+                   << connect(&FolderState::shared(), &FolderState::openChanged, this, contents)
+                   << connect(&settings, &DeckSettings::fanCornerChanged, this, placement)
+                   << connect(&settings, &DeckSettings::fanDisplayChanged, this, placement)
+                   << connect(&settings, &DeckSettings::bandModulesChanged, this, contents)
+                   << connect(&settings, &DeckSettings::showBandChanged, this, contents);
+    auto watchScreen = [this, placement](QScreen* screen) {
+        subscriptions_ << connect(screen, &QScreen::geometryChanged, this, placement)
+                       << connect(screen, &QScreen::availableGeometryChanged, this, placement);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    auto* app = qGuiApp;
+    subscriptions_ << connect(app, &QGuiApplication::screenAdded, this, [placement, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        placement();
+    }) << connect(app, &QGuiApplication::screenRemoved, this, placement)
+                   << connect(app, &QGuiApplication::primaryScreenChanged, this, placement);
+}
+
+void FanController::contentsChanged()
+{
+    refresh();
+    if (model_.phase() != FanModel::Phase::open || !panel_)
+        return;
+    model_.setLayout(openLayout());
+    setFrame(model_.layout());
+}
+
+void FanController::placementChanged()
+{
+    dwell_.stop();
+    shrink_.stop();
+    disarm();
+    model_.setShowItems(false, false);
+    model_.setPhase(FanModel::Phase::resting);
+    refresh();
+    model_.setLayout(FanLayout::resting());
+    setFrame(model_.layout());
+}
+
+void FanController::arm()
+{
+    QPointer<FanController> self(this);
+    EscapeKey::arm(this, [self] {
+        if (!self)
+            return;
+        if (FolderState::shared().host() == FolderHost::fan && FolderState::shared().openAddress()) {
+            FolderState::shared().close();
+            return;
+        }
+        self->close();
+    });
+    if (panel_) {
+        outsideClick_ = std::make_unique<OutsideClick>(panel_, [self] {
+            if (self)
+                self->close();
+        });
+        panel_->view()->viewport()->installEventFilter(this);
+        scrollWatched_ = true;
+    }
+    pointerHasBeenInside_ = false;
+    outsideSince_.reset();
+    poll_.start();
+}
+
+void FanController::disarm()
+{
+    EscapeKey::disarm(this);
+    if (outsideClick_) {
+        outsideClick_->stop();
+        outsideClick_.reset();
+    }
+    if (scrollWatched_ && panel_)
+        panel_->view()->viewport()->removeEventFilter(this);
+    scrollWatched_ = false;
+    poll_.stop();
+    model_.hover()->clear();
+}
+
+bool FanController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && panel_ && watched == panel_->view()->viewport() &&
+        model_.phase() == FanModel::Phase::open)
+        PageFlip::handle(*static_cast<QWheelEvent*>(event));
+    return QObject::eventFilter(watched, event);
+}
+
+namespace {
+// Inside, with the far edges open, on y-up screen rectangles.
+bool inside(const QPointF& p, const QRectF& r)
+{
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+}  // namespace
+
+void FanController::checkPointer()
+{
+    if (model_.phase() != FanModel::Phase::open || !panel_)
+        return;
+    const QRectF frame = panel_->frame();
+    const QPointF mouse = env_.pointer ? env_.pointer() : QPointF();
+    for (const QRectF& r : model_.layout().regions) {
+        // Content rectangles are y-down from the window's top-left corner.
+        const QRectF onScreen(frame.left() + r.left(), frame.bottom() - r.bottom(), r.width(), r.height());
+        if (inside(mouse, onScreen)) {
+            pointerHasBeenInside_ = true;
+            outsideSince_.reset();
+            return;
+        }
+    }
+    if (!pointerHasBeenInside_)
+        return;
+    const double now = env_.now ? env_.now() : 0;
+    if (!outsideSince_) {
+        outsideSince_ = now;
+        return;
+    }
+    if (now - *outsideSince_ >= awaySeconds)
+        close();
+}
+
+bool FanController::pointerOnPile() const
+{
+    if (!panel_)
+        return false;
+    const QRectF frame = panel_->frame();
+    const QRectF pile = model_.layout().pile;
+    const QRectF onScreen(frame.left() + pile.left(), frame.bottom() - pile.bottom(), pile.width(), pile.height());
+    return inside(env_.pointer ? env_.pointer() : QPointF(), onScreen);
+}
+
+std::optional<FanController::Shot> FanController::shareShot()
+{
+    refresh();
+    auto shot = std::make_shared<FanModel>();
+    shot->setCorner(model_.corner());
+    shot->setEntries(model_.entries());
+    shot->setHeading(model_.heading());
+    shot->setFolderOpen(model_.folderOpen());
+    shot->setTopTile(model_.topTile());
+    // The layout of the live model's contents, which the copy shares.
+    shot->setLayout(openLayout());
+    shot->setPhase(FanModel::Phase::open);
+    shot->setShowItems(true, false);
+    const auto rect = frame(shot->layout());
+    if (!rect)
+        return std::nullopt;
+    return Shot{shot, shot->layout().size, *rect, 48};
+}
