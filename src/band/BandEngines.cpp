@@ -1,5 +1,6 @@
 #include "band/BandEngines.h"
 
+#include "band/AccessoryBandView.h"
 #include "band/BandClock.h"
 #include "band/FocusEngine.h"
 #include "band/KeepAwakeEngine.h"
@@ -78,6 +79,7 @@ void installHooks(StyleCoordinator& coordinator)
     hooks.compactShown = [](const QList<BandModule>& modules, int maxButtons, bool showBand) {
         return BandModules::compactShown(modules, maxButtons, showBand);
     };
+    hooks.stripVisible = [] { return AccessoryBandView::liveVisibleModules(); };
     coordinator.setBandHooks(std::move(hooks));
 }
 
