@@ -21,6 +21,7 @@
 #include "platform/SystemControls.h"
 #include "platform/Workspace.h"
 #include "settings/SettingsWindowController.h"
+#include "styles/OrbitController.h"
 #include "styles/StyleCoordinator.h"
 #include "sync/CloudDeck.h"
 #include "sync/DeckCommands.h"
@@ -132,6 +133,7 @@ AppDelegate::LaunchSteps AppDelegate::defaultLaunchSteps(SingleInstance* instanc
         // The surfaces join here in this order as they are built: fan, rail, list, orbit,
         // full screen. The list has no surface of its own.
         coordinator_.appendAvailableStyle(DeckStyle::list);
+        coordinator_.register_(&OrbitController::shared(), DeckStyle::orbit);
     };
     steps.startStyleCoordinator = [this] { coordinator_.start(); };
     steps.startPopOutTriggers = [] { DeckHotKeys::startPopOutTriggers(); };
