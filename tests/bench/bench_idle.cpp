@@ -130,9 +130,19 @@ void closeWindows(QProcess* helper)
 
 struct Usage {
     double cpuSeconds = 0;
-    qint64 switches = 0;
+    QHash<QString, qint64> switches;                    // by thread id
     QHash<QString, std::pair<double, qint64>> threads;  // by name: CPU seconds, switches
 };
+
+// The context switches from `before` to `after`. Threads come and go: a thread's switches count
+// from its first sample (a thread that ended meanwhile is missed).
+qint64 switchesBetween(const Usage& before, const Usage& after)
+{
+    qint64 total = 0;
+    for (auto it = after.switches.constBegin(); it != after.switches.constEnd(); ++it)
+        total += *it - before.switches.value(it.key(), 0);
+    return total;
+}
 
 Usage usageOf(qint64 pid)
 {
@@ -162,7 +172,7 @@ Usage usageOf(qint64 pid)
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
                 switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         }
-        usage.switches += switches;
+        usage.switches.insert(task, switches);
         const QByteArray text = taskStat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
         const double cpu = fields.size() > 12 ? (fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK)) : 0;
@@ -211,7 +221,7 @@ QString idleFigure(const QString& what, int windows, int entries)
         return what + QStringLiteral(": pallavoro ended early");
 
     const double percent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds;
-    const double perSecond = double(after.switches - before.switches) / seconds;
+    const double perSecond = double(switchesBetween(before, after)) / seconds;
     QString where;
     if (percent >= kIdleTargetPercent || perSecond >= kWakeupTarget) {
         // Where it goes, by thread name.

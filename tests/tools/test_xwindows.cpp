@@ -4,7 +4,8 @@
 //     test_xwindows COUNT CLASS_PREFIX
 //
 // makes COUNT windows whose class hints are CLASS_PREFIX0, CLASS_PREFIX1, ... (instance and class
-// alike), titled the same, with this process's pid. Prints "ready" once they are mapped. Commands,
+// alike), titled the same, with this process's pid, that never take the focus. Prints "ready"
+// once they are mapped. Commands,
 // one a line, N the window's number:
 //     class N NAME    sets the class hint of window N to NAME
 //     iconify N       minimises window N
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom userTimeAtom = XInternAtom(display, "_NET_WM_USER_TIME", False);
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     const long pid = long(getpid());
@@ -74,6 +76,15 @@ int main(int argc, char** argv)
             XSetWMClientMachine(display, window, &machine);
             XFree(machine.value);
         }
+        // Never focused on mapping, so that they do not take the keyboard from the tests and
+        // windows beside them.
+        const long neverFocused = 0;
+        XChangeProperty(display, window, userTimeAtom, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&neverFocused), 1);
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = False;
+        XSetWMHints(display, window, &hints);
         XMapWindow(display, window);
         windows.push_back(window);
     }
