@@ -6,6 +6,7 @@
 #include "actions/WindowSnap.h"
 #include "app/DesktopPanelController.h"
 #include "app/SingleInstance.h"
+#include "band/AccessoryBandView.h"
 #include "band/BandEngines.h"
 #include "band/DarkModeEngine.h"
 #include "deck/ChameleonEngine.h"
@@ -14,6 +15,7 @@
 #include "deck/DockBadges.h"
 #include "deck/EditModeState.h"
 #include "deck/IconCleanup.h"
+#include "editor/SymbolCatalog.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Log.h"
@@ -111,8 +113,11 @@ void AppDelegate::setShareAction(std::function<void()> share)
 void AppDelegate::wireServices()
 {
     TileStore::shared();
+    // Tiles whose symbol came from the picker's catalogue draw from the first frame.
+    SymbolCatalog::installSymbols();
     DesktopPanelController::connectStyleCoordinator(StyleCoordinator::shared());
     BandEngines::installHooks(StyleCoordinator::shared());
+    AccessoryBandView::installInDeck();
     DeckView::setShareAction([] { shared().shareDeckImage(); });
     QObject::connect(&platform::service<platform::SystemControls>(), &platform::SystemControls::darkModeChanged,
                      &DarkModeEngine::shared(), [] { DarkModeEngine::shared().appearanceChanged(); });
@@ -142,9 +147,9 @@ AppDelegate::LaunchSteps AppDelegate::defaultLaunchSteps(SingleInstance* instanc
     steps.startTileState = [] { TileStateProvider::shared().start(); };
     steps.startDockBadges = [] { DockBadges::shared().start(); };
     steps.startTrackingFrontmost = [] { WindowSnap::startTrackingFrontmost(); };
-    // Reads the tile editor's symbol catalogue so that it is ready when the editor opens; the
-    // catalogue comes with the editor's pickers, and until then there is nothing to compute.
-    steps.warmSymbolCatalogue = [] {};
+    // Reads the symbol picker's list so that it is ready when the editor opens (on the worker:
+    // it reads only the icon font's name table).
+    steps.warmSymbolCatalogue = [] { SymbolCatalog::available(); };
     steps.fetchMissingPlaylistArtwork = [] { TileStore::shared().fetchAllMissingPlaylistArtwork(); };
     steps.startCloudIfOn = [] { CloudDeck::shared().startIfOn(); };
     steps.iconCleanup = [guard] {

@@ -1,9 +1,12 @@
 #include "deck/PhosphorFont.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <optional>
 
 static void initFontResources()
 {
@@ -12,46 +15,76 @@ static void initFontResources()
 
 namespace PhosphorFont {
 namespace {
-struct State {
-    bool loaded = false;
-    bool registered = false;
-    QHash<QString, int> mapping;
-};
-State& state()
-{
-    static State s;
-    return s;
-}
-}  // namespace
 
-void ensureLoaded()
+QHash<QString, int> readTable()
 {
-    State& s = state();
-    if (s.loaded)
-        return;
-    s.loaded = true;
     initFontResources();
-    s.registered = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Phosphor-Fill.ttf")) >= 0;
-    QFile table(QStringLiteral(":/fonts/PhosphorFill.json"));
-    if (!table.open(QIODevice::ReadOnly))
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(table.readAll());
+    QFile file(QStringLiteral(":/fonts/PhosphorFill.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
     if (!doc.isObject())
-        return;
+        return {};
     QHash<QString, int> mapping;
     const QJsonObject object = doc.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.value().isDouble())
             mapping.insert(it.key(), it.value().toInt());
     }
-    s.mapping = std::move(mapping);
+    return mapping;
+}
+
+// Read once, by whichever thread asks first (the symbol catalogue warms up on the pool).
+const QHash<QString, int>& loadedTable()
+{
+    static const QHash<QString, int> table = readTable();
+    return table;
+}
+
+std::optional<QHash<QString, int>>& testTable()
+{
+    static std::optional<QHash<QString, int>> table;
+    return table;
+}
+
+struct FontState {
+    bool tried = false;
+    bool registered = false;
+};
+FontState& fontState()
+{
+    static FontState s;
+    return s;
+}
+
+bool onMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
+void ensureLoaded()
+{
+    loadedTable();
+    // The font database is the GUI thread's: a worker only gets the name table.
+    if (!onMainThread())
+        return;
+    FontState& s = fontState();
+    if (s.tried)
+        return;
+    s.tried = true;
+    initFontResources();
+    s.registered = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Phosphor-Fill.ttf")) >= 0;
 }
 
 QString glyph(const QString& name)
 {
     ensureLoaded();
-    const auto it = state().mapping.constFind(name);
-    if (it == state().mapping.constEnd())
+    const QHash<QString, int>& table = mapping();
+    const auto it = table.constFind(name);
+    if (it == table.constEnd())
         return QStringLiteral("?");
     const int code = *it;
     const bool scalar = code >= 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
@@ -64,13 +97,20 @@ QString glyph(const QString& name)
 const QHash<QString, int>& mapping()
 {
     ensureLoaded();
-    return state().mapping;
+    if (const auto& replaced = testTable())
+        return *replaced;
+    return loadedTable();
 }
 
 bool isRegistered()
 {
     ensureLoaded();
-    return state().registered;
+    return fontState().registered;
+}
+
+void replaceTableForTests(std::optional<QHash<QString, int>> table)
+{
+    testTable() = std::move(table);
 }
 
 }  // namespace PhosphorFont

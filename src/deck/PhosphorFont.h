@@ -2,9 +2,11 @@
 
 #include <QHash>
 #include <QString>
+#include <optional>
 
 // The icon font of builder icons and symbols: the fill weight of the Phosphor icons, registered
-// from the application's resources on first use. Main thread.
+// from the application's resources on first use. The name table may be read from any thread;
+// the font registers on the main thread.
 namespace PhosphorFont {
 
 inline const QString family = QStringLiteral("Phosphor-Fill");
@@ -18,5 +20,9 @@ QString glyph(const QString& name);
 const QHash<QString, int>& mapping();
 // Whether the font registered (its family is known to the font database).
 bool isRegistered();
+
+// Tests: stands in a name table (an empty one for a missing or unreadable table); absent puts
+// the real one back. Main thread, while no worker reads the table.
+void replaceTableForTests(std::optional<QHash<QString, int>> table);
 
 }  // namespace PhosphorFont

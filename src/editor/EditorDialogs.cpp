@@ -1,5 +1,10 @@
 #include "editor/EditorDialogs.h"
 
+#include "editor/GlyphPicker.h"
+#include "editor/SceneStepEditor.h"
+#include "editor/SymbolPicker.h"
+#include "editor/TileLibraryView.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -179,13 +184,25 @@ std::optional<QColor> EditorDialogs::chooseColor(QWidget* window, const QColor& 
     return opaque;
 }
 
-void EditorDialogs::presentLibrary(QWidget*, std::function<void(const TilePreset&)>) {}
-
-void EditorDialogs::presentSymbolPicker(QWidget*, const QString&, std::function<void(const QString&)>) {}
-
-void EditorDialogs::presentGlyphPicker(QWidget*, const QString&, std::function<void(const QString&)>) {}
-
-void EditorDialogs::presentStepEditor(QWidget*, const std::optional<TileAction>&,
-                                      std::function<void(const TileAction&)>)
+void EditorDialogs::presentLibrary(QWidget* window, std::function<void(const TilePreset&)> onPick)
 {
+    TileLibraryView::open(window, std::move(onPick));
+}
+
+void EditorDialogs::presentSymbolPicker(QWidget* window, const QString& selected,
+                                        std::function<void(const QString&)> onPick)
+{
+    SymbolPickerView::open(window, selected, std::move(onPick));
+}
+
+void EditorDialogs::presentGlyphPicker(QWidget* window, const QString& selected,
+                                       std::function<void(const QString&)> onPick)
+{
+    GlyphPickerView::open(window, selected, std::move(onPick));
+}
+
+void EditorDialogs::presentStepEditor(QWidget* window, const std::optional<TileAction>& initial,
+                                      std::function<void(const TileAction&)> onSave)
+{
+    SceneStepEditorView::open(window, initial, std::move(onSave));
 }

@@ -29,8 +29,8 @@ public:
     // A colour without opacity.
     virtual std::optional<QColor> chooseColor(QWidget* window, const QColor& initial, const QString& title);
 
-    // The sheets. Each calls its callback on a pick and closes itself; Cancel calls nothing.
-    // Until the sheets are built these open nothing.
+    // The sheets, window-modal over the editor; each returns at once. A pick calls the callback
+    // and closes the sheet; Cancel and Escape call nothing.
     virtual void presentLibrary(QWidget* window, std::function<void(const TilePreset&)> onPick);
     virtual void presentSymbolPicker(QWidget* window, const QString& selected,
                                      std::function<void(const QString&)> onPick);

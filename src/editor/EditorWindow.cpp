@@ -7,6 +7,7 @@
 #include "deck/SystemSymbols.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorPreviews.h"
+#include "editor/SceneStepList.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 
@@ -559,28 +560,9 @@ void EditorWindow::addScriptRows()
 // The scene's steps with the way into the step sheet.
 void EditorWindow::addSceneRows()
 {
-    QWidget* host = actionForm_->parentWidget();
-    if (state_->sceneSteps.isEmpty())
-        actionForm_->addRow(EditorText::secondary(QStringLiteral("One press runs every step, in order."), host));
-    for (const TileAction& step : state_->sceneSteps) {
-        auto* line = new QLabel(step.defaultLabel(), host);
-        line->setObjectName(QStringLiteral("sceneStep"));
-        actionForm_->addRow(line);
-    }
-    auto* add = new QPushButton(QStringLiteral("Add Step…"), host);
-    add->setObjectName(QStringLiteral("addStepButton"));
-    connect(add, &QPushButton::clicked, this, [this] {
-        state_->beginStepEditing(std::nullopt);
-        QPointer<EditorWindow> self(this);
-        EditorDialogs::current().presentStepEditor(this, state_->stepSheetInitial(), [self](const TileAction& step) {
-            if (!self)
-                return;
-            self->state_->finishStep(step);
-            self->rebuildActionRows();
-            self->edited();
-        });
-    });
-    actionForm_->addRow(hrow(host, {add}, 8));
+    auto* list = new SceneStepList(*state_, actionForm_->parentWidget());
+    connect(list, &SceneStepList::changed, this, &EditorWindow::edited);
+    actionForm_->addRow(list);
 }
 
 void EditorWindow::rebuildImageRow()

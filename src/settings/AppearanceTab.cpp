@@ -118,23 +118,16 @@ AppearanceTab::AppearanceTab(QWidget* parent) : QWidget(parent)
     });
     connect(chameleon_, &Switch::clicked, this, [](bool on) {
         DeckSettings::shared().setChameleonGlass(on);
-        if (SettingsHooks::hooks().setChameleon)
-            SettingsHooks::hooks().setChameleon(on);
+        SettingsHooks::setChameleon(on);
     });
     connect(badges_, &Switch::clicked, this, [](bool on) { DeckSettings::shared().setShowUnreadBadges(on); });
     connect(openAccess, &QPushButton::clicked, this, [] { MouseTrigger::openAccessibilitySettings(); });
     connect(deal_, &Switch::clicked, this, [](bool on) { DeckSettings::shared().setDealAnimation(on); });
-    connect(preview, &QPushButton::clicked, this, [] {
-        if (SettingsHooks::hooks().previewDeal)
-            SettingsHooks::hooks().previewDeal();
-    });
+    connect(preview, &QPushButton::clicked, this, [] { SettingsHooks::previewDeal(); });
     connect(transition_, &SegmentedPicker::chosen, this,
             [](int index) { DeckSettings::shared().setPageTransition(PageTransitionOption(index)); });
     connect(band_, &Switch::clicked, this, [](bool on) { DeckCommands::setShowBand(on); });
-    connect(customize, &QPushButton::clicked, this, [] {
-        if (SettingsHooks::hooks().customizeBand)
-            SettingsHooks::hooks().customizeBand();
-    });
+    connect(customize, &QPushButton::clicked, this, [] { SettingsHooks::customizeBand(); });
     connect(compact_, &Switch::clicked, this, [](bool on) { DeckCommands::setCompact(on); });
     connect(chipStyle_, &MenuPicker::chosen, this,
             [](const QVariant& value) { DeckSettings::shared().setChipStyle(ChipStyleOption(value.toInt())); });

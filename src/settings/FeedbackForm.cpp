@@ -217,8 +217,11 @@ FeedbackForm::FeedbackForm(QWidget* parent) : QWidget(parent), network_(new QNet
 
 FeedbackForm::~FeedbackForm()
 {
-    if (reply_)
+    // A post under way ends without reporting to a form that is going away.
+    if (reply_) {
+        reply_->disconnect(this);
         reply_->abort();
+    }
 }
 
 void FeedbackForm::submit()

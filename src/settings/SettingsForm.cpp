@@ -8,6 +8,27 @@
 
 namespace SettingsForm {
 
+namespace {
+
+// The rounded box behind a section's rows (painted, not styled: a style sheet would restyle
+// every row inside it and cost more than the rows themselves).
+class SectionBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Midlight), 1));
+        p.setBrush(palette().color(QPalette::Base));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+}  // namespace
+
 Switch::Switch(QWidget* parent) : QAbstractButton(parent)
 {
     setCheckable(true);
@@ -98,11 +119,8 @@ Section::Section(const QString& header, QWidget* parent) : QWidget(parent)
     header_->setVisible(!header.isEmpty());
     outer->addWidget(header_);
 
-    box_ = new QWidget(this);
+    box_ = new SectionBox(this);
     box_->setObjectName(QStringLiteral("sectionBox"));
-    box_->setAttribute(Qt::WA_StyledBackground, true);
-    box_->setStyleSheet(QStringLiteral("#sectionBox { background: palette(base); border: 1px solid palette(midlight);"
-                                       " border-radius: 8px; }"));
     rows_ = new QVBoxLayout(box_);
     rows_->setContentsMargins(10, 6, 10, 6);
     rows_->setSpacing(6);

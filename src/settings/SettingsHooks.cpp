@@ -1,6 +1,11 @@
 #include "settings/SettingsHooks.h"
 
+#include "app/DesktopPanelController.h"
+#include "deck/ChameleonEngine.h"
+#include "deck/DealEngine.h"
 #include "styles/StyleCoordinator.h"
+#include "styles/SurfaceServices.h"
+
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -32,13 +37,54 @@ std::optional<QString> displayIdentity(const QScreen* screen)
 {
     if (hooks().displayIdentity)
         return hooks().displayIdentity(screen);
-    if (!screen)
-        return std::nullopt;
-    if (!screen->serialNumber().isEmpty())
-        return screen->manufacturer() + u' ' + screen->model() + u' ' + screen->serialNumber();
-    if (screen->name().isEmpty())
-        return std::nullopt;
-    return screen->name();
+    // The surfaces find their screen by this same text.
+    return SurfaceScreens::identity(screen);
+}
+
+void previewDeal()
+{
+    if (hooks().previewDeal)
+        hooks().previewDeal();
+    else
+        DealEngine::shared().preview();
+}
+
+void setChameleon(bool on)
+{
+    if (hooks().setChameleon) {
+        hooks().setChameleon(on);
+        return;
+    }
+    if (on)
+        ChameleonEngine::shared().start();
+    else
+        ChameleonEngine::shared().stop();
+}
+
+void customizeBand()
+{
+    if (hooks().customizeBand)
+        hooks().customizeBand();
+}
+
+Panel panel()
+{
+    if (hooks().panel.hasWindow)
+        return hooks().panel;
+    Panel real;
+    real.hasWindow = [] { return DesktopPanelController::shared().window() != nullptr; };
+    real.expandedSize = [] { return DesktopPanelController::shared().expandedSize(); };
+    real.frame = [] {
+        QWidget* window = DesktopPanelController::shared().window();
+        return window ? DesktopPanelController::fromQt(window->geometry()) : QRectF();
+    };
+    // Placed at once: the expanded frame is stored from where the window then stands.
+    real.setFrame = [](const QRectF& frame) {
+        if (QWidget* window = DesktopPanelController::shared().window())
+            window->setGeometry(DesktopPanelController::toQt(frame));
+    };
+    real.saveExpandedFrame = [] { DesktopPanelController::shared().saveExpandedFrame(); };
+    return real;
 }
 
 QList<std::pair<QString, QString>> displays()
@@ -79,7 +125,7 @@ QRectF resetPanelFrame(const QSizeF& expanded, const QSizeF& current, const std:
 
 void resetDeckPosition(const std::optional<QRectF>& mainVisible)
 {
-    const SettingsHooks::Panel& panel = SettingsHooks::hooks().panel;
+    const SettingsHooks::Panel panel = SettingsHooks::panel();
     if (!panel.hasWindow || !panel.hasWindow())
         return;
     const QSizeF expanded = panel.expandedSize ? panel.expandedSize() : QSizeF();
@@ -95,9 +141,5 @@ std::optional<QRectF> mainVisibleFrame()
     QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return std::nullopt;
-    const QRect full = primary->geometry();
-    const QRect visible = primary->availableGeometry();
-    // y-up from the primary screen's bottom edge.
-    const double bottom = full.y() + full.height();
-    return QRectF(visible.x(), bottom - (visible.y() + visible.height()), visible.width(), visible.height());
+    return DesktopPanelController::fromQt(primary->availableGeometry());
 }

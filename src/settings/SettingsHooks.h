@@ -15,10 +15,11 @@
 // What the settings tabs drive in other parts of the application that reach them through
 // these members: the desktop panel, the deal-in, the wallpaper tint, the band's customisation
 // window, the style coordinator and the display identity. The application installs them at
-// start; an empty member does nothing, so the tabs work (and are tested) on their own.
+// start or tests install; an empty member takes the default, the shared object named beside it.
 namespace SettingsHooks {
 
 // The desktop panel as the "Reset" button needs it; frames are y-up (bottom-left origin).
+// Without `hasWindow` installed the shared desktop panel is used.
 struct Panel {
     std::function<bool()> hasWindow;
     std::function<QSizeF()> expandedSize;
@@ -30,14 +31,14 @@ struct Panel {
 
 struct Hooks {
     Panel panel;
-    std::function<void()> previewDeal;
+    std::function<void()> previewDeal;        // default: the deal-in's preview
     std::function<void(bool)> setChameleon;  // start (true) or stop the wallpaper tint
-    std::function<void()> customizeBand;
+    std::function<void()> customizeBand;      // default: nothing yet (the band's window)
     // The styles the coordinator can show, and switching the style on screen. Empty: the
     // shared style coordinator.
     std::function<QList<DeckStyle>()> availableStyles;
     std::function<void(DeckStyle)> applyStyle;
-    // The surfaces' identity of a display; empty: manufacturer, model and serial, else name.
+    // The identity of a display; empty: the surfaces' own.
     std::function<std::optional<QString>(const QScreen*)> displayIdentity;
     // The displays the Style tab lists as (identity, name), the primary first; empty: the
     // application's screens.
@@ -52,6 +53,11 @@ Hooks& hooks();
 QList<DeckStyle> availableStyles();
 void applyStyle(DeckStyle style);
 std::optional<QString> displayIdentity(const QScreen* screen);
+void previewDeal();
+void setChameleon(bool on);
+void customizeBand();
+// The installed panel hooks, or the desktop panel's own.
+Panel panel();
 QList<std::pair<QString, QString>> displays();
 
 }  // namespace SettingsHooks

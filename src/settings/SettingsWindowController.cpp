@@ -177,6 +177,16 @@ void SettingsWindow::refit()
     const QSize pageSize = stack_->widget(tab)->sizeHint();
     const QSize bar = toolBar_->sizeHint();
     setFixedSize(std::max(pageSize.width(), bar.width()), bar.height() + pageSize.height());
+    // The top edge stays where it is, as long as the bottom stays on the screen.
+    if (isVisible()) {
+        if (QScreen* shown = screen()) {
+            const QRect available = shown->availableGeometry();
+            const int frameExtra = frameGeometry().height() - geometry().height();
+            const int bottom = frameGeometry().top() + frameExtra + height();
+            if (bottom > available.bottom())
+                move(x(), std::max(available.top(), pos().y() - (bottom - available.bottom())));
+        }
+    }
 }
 
 int SettingsWindow::currentTab() const

@@ -100,6 +100,7 @@ ShortcutRecorder::ShortcutRecorder(Binding binding, QString otherName, quint32 h
     message_->setObjectName(QStringLiteral("recorderMessage"));
     message_->setAlignment(Qt::AlignRight);
     message_->setWordWrap(true);
+    message_->setMinimumWidth(240);
     message_->hide();
     column->addWidget(message_, 0, Qt::AlignRight);
 

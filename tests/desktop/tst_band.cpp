@@ -1,14 +1,17 @@
 // The band in the session: volume cells on the sound server's null sink, the Customize Band
 // window as one real window, and a change made there reaching the strip and the settings file.
+#include "app/DesktopPanelController.h"
 #include "band/AccessoryBandView.h"
 #include "band/BandCells.h"
 #include "band/BandCustomizeWindow.h"
+#include "deck/DeckLayout.h"
 #include "deck/DeckScene.h"
 #include "model/DeckSettings.h"
 #include "styles/StyleCoordinator.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QGraphicsView>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -117,6 +120,31 @@ private slots:
         QCOMPARE(env_->defaults().values.value("bandModules").toStringList(), (QStringList{"micMute", "keepAwake"}));
         window->close();
         scene.removeItem(&strip);
+    }
+
+    void stripUnderTheGrid()
+    {
+        DeckSettings::shared().setShowBand(true);
+        DeckSettings::shared().setBandModules(DeckSettings::defaultBandModules());
+        AccessoryBandView::installInDeck();
+        DesktopPanelController::shared().showPanel();
+        QWidget* window = DesktopPanelController::shared().window();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QSizeF withoutBand = DeckLayout::fittingSize(DeckLayout::Metrics::current());
+        QCOMPARE(DesktopPanelController::shared().expandedSize().height(),
+                 withoutBand.height() + DeckLayout::stackSpacing + 44);
+        auto* view = window->findChild<QGraphicsView*>();
+        QVERIFY(view);
+        AccessoryBandView* strip = nullptr;
+        for (QGraphicsItem* item : view->scene()->items())
+            strip = strip ? strip : dynamic_cast<AccessoryBandView*>(item);
+        QVERIFY(strip);
+        QCOMPARE(strip->cells().size(), 5);
+        QCOMPARE(AccessoryBandView::liveVisibleModules(), DeckSettings::defaultBandModules());
+        // The whole strip lies inside the window.
+        const QRectF inView = view->mapFromScene(strip->sceneBoundingRect()).boundingRect();
+        QVERIFY2(QRectF(view->rect()).contains(inView), qPrintable(QString("%1 %2").arg(inView.bottom()).arg(view->height())));
     }
 
     void cleanupTestCase()

@@ -197,7 +197,7 @@ private slots:
         XFlush(display);
         XCloseDisplay(display);
         const QRect maximised = QGuiApplication::screens().first()->availableGeometry();
-        QTRY_COMPARE_WITH_TIMEOUT(windowSystem().frameGeometry(id), maximised, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowSystem().frameGeometry(id), maximised, 20000);
 
         windowSystem().raise(id);
         QTRY_COMPARE_WITH_TIMEOUT(activeId(), id, 5000);

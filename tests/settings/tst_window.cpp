@@ -73,6 +73,8 @@ private slots:
         platform::installService<platform::WindowSystem>(std::move(windowSystem));
         TileStore::shared();
         DeckCommands::setPanelActions({[this] { ++rebuilds; }, [] {}});
+        // The wallpaper tint is not started from these tests.
+        SettingsHooks::hooks().setChameleon = [](bool) {};
     }
 
     void showMakesOneWindowAndKeepsItsTab()
@@ -372,7 +374,7 @@ private slots:
         toggle->click();
         QCOMPARE(engine, QList<bool>({true, false}));
         QVERIFY(!DeckSettings::shared().chameleonGlass());
-        SettingsHooks::hooks().setChameleon = nullptr;
+        SettingsHooks::hooks().setChameleon = [](bool) {};
     }
 
     void opacitySliderEnds()

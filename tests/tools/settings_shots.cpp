@@ -1,4 +1,4 @@
-// Shows the settings window and saves a picture of each tab: settings_shots OUTPUT_DIR.
+// Shows the settings window and saves a picture of each tab: settings_shots OUTPUT_DIR [SCREEN.png].
 // Runs with a throw-away home, so it reads and writes nothing of the user's.
 #include "model/TileStore.h"
 #include "settings/SettingsWindowController.h"
@@ -28,6 +28,11 @@ int main(int argc, char** argv)
         if (tab > 0) {
             const QPixmap shot = window->grab();
             shot.save(out + QStringLiteral("/settings_%1.png").arg(QString::fromLatin1(names[tab - 1])));
+            // With a second argument, the whole screen too (window frame and desktop).
+            if (argc > 2 && tab == 3) {
+                if (QScreen* screen = QGuiApplication::primaryScreen())
+                    screen->grabWindow(0).save(QString::fromLocal8Bit(argv[2]));
+            }
         }
         if (tab == 5) {
             app.quit();
