@@ -7,6 +7,7 @@
 #include "settings/SettingsWindowController.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
+#include "styles/OrbitController.h"
 #include "styles/StyleCoordinator.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
@@ -187,7 +188,8 @@ private slots:
         StyleCoordinator coordinator;
         AppDelegate delegate(coordinator);
         delegate.defaultLaunchSteps(nullptr).registerSurfaces();
-        QCOMPARE(coordinator.availableStyles(), (QList<DeckStyle>{DeckStyle::grid, DeckStyle::list}));
+        QCOMPARE(coordinator.availableStyles(), (QList<DeckStyle>{DeckStyle::grid, DeckStyle::list, DeckStyle::orbit}));
+        QCOMPARE(coordinator.surfaces().at(DeckStyle::orbit), &OrbitController::shared());
     }
 
     void statusMenuItems()
