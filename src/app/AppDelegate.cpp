@@ -7,6 +7,7 @@
 #include "app/DesktopPanelController.h"
 #include "app/SingleInstance.h"
 #include "band/AccessoryBandView.h"
+#include "band/BandCustomizeWindow.h"
 #include "band/BandEngines.h"
 #include "band/DarkModeEngine.h"
 #include "deck/ChameleonEngine.h"
@@ -22,9 +23,11 @@
 #include "platform/Services.h"
 #include "platform/SystemControls.h"
 #include "platform/Workspace.h"
+#include "settings/SettingsHooks.h"
 #include "settings/SettingsWindowController.h"
 #include "styles/OrbitController.h"
 #include "styles/StyleCoordinator.h"
+#include "styles/StyleSurfaceMenu.h"
 #include "sync/CloudDeck.h"
 #include "sync/DeckCommands.h"
 
@@ -119,6 +122,8 @@ void AppDelegate::wireServices()
     BandEngines::installHooks(StyleCoordinator::shared());
     AccessoryBandView::installInDeck();
     DeckView::setShareAction([] { shared().shareDeckImage(); });
+    StyleSurfaceMenu::setOpenSettings([] { SettingsWindowController::show(); });
+    SettingsHooks::hooks().customizeBand = [] { BandCustomizeWindowController::show(); };
     QObject::connect(&platform::service<platform::SystemControls>(), &platform::SystemControls::darkModeChanged,
                      &DarkModeEngine::shared(), [] { DarkModeEngine::shared().appearanceChanged(); });
 }

@@ -2,6 +2,7 @@
 
 #include "deck/DealEngine.h"
 #include "deck/DeckLayout.h"
+#include "deck/DeckView.h"
 #include "deck/EditModeState.h"
 #include "deck/FolderState.h"
 #include "deck/PageFlip.h"
@@ -313,7 +314,7 @@ void DesktopPanelController::closeWindow()
 
 void DesktopPanelController::showPanel()
 {
-    expandedSize_ = measure_ ? measure_() : DeckLayout::fittingSize(DeckLayout::Metrics::current());
+    expandedSize_ = measure_ ? measure_() : DeckLayout::fittingSize(DeckView::currentMetrics());
     const bool summoned = isSummoned_;
     const DeckSettings& settings = DeckSettings::shared();
     const bool startCollapsed = settings.isCompact() && !EditModeState::shared().isEditing()
@@ -444,7 +445,9 @@ bool DesktopPanelController::eventFilter(QObject* watched, QEvent* event)
         if (wheel != lastEvent || wheel->timestamp() != lastStamp) {
             lastEvent = wheel;
             lastStamp = wheel->timestamp();
-            PageFlip::handle(*wheel);
+            // The list's long page scrolls under the wheel instead.
+            if (!PageFlip::overScrollingItem(static_cast<QWidget*>(watched), *wheel))
+                PageFlip::handle(*wheel);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -452,7 +455,7 @@ bool DesktopPanelController::eventFilter(QObject* watched, QEvent* event)
 
 void DesktopPanelController::refreshExpandedSize()
 {
-    const QSizeF size = measure_ ? measure_() : DeckLayout::fittingSize(DeckLayout::Metrics::current());
+    const QSizeF size = measure_ ? measure_() : DeckLayout::fittingSize(DeckView::currentMetrics());
     if (size == expandedSize_)
         return;
     expandedSize_ = size;

@@ -20,10 +20,16 @@ Metrics Metrics::current()
 
 QSizeF fittingSize(const Metrics& m)
 {
-    double height = m.pageHeight() + stackSpacing + stripHeight;
+    double height = m.listHeight > 0 ? m.listHeight : m.pageHeight() + stackSpacing + stripHeight;
     if (m.bandHeight > 0)
         height += stackSpacing + m.bandHeight;
     return {m.pageWidth() + 2 * m.tilePadding, height + 2 * m.tilePadding};
+}
+
+double bandTop(const Metrics& m)
+{
+    const double above = m.listHeight > 0 ? m.listHeight : m.pageHeight() + stackSpacing + stripHeight;
+    return m.tilePadding + above + stackSpacing;
 }
 
 QPointF slotCentre(int row, int column, const Metrics& m)

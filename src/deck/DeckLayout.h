@@ -22,14 +22,18 @@ struct Metrics {
     int rows = 0;
     // The band under the strip; 0 without one.
     double bandHeight = 0;
+    // The list style's height in place of the page and its strip; 0 for the grid.
+    double listHeight = 0;
 
     static Metrics current();
     double pageWidth() const { return columns * tileSide + (columns - 1) * tileGap; }
     double pageHeight() const { return rows * tileSide + (rows - 1) * tileGap; }
 };
 
-// The natural size of the whole deck: padding, page, strip and band.
+// The natural size of the whole deck: padding, page and strip (or the list), and band.
 QSizeF fittingSize(const Metrics& metrics);
+// Top of the band in the deck: under the strip, or under the list.
+double bandTop(const Metrics& metrics);
 // Centre of a slot in the padded content ("deckTooltip" space).
 QPointF slotCentre(int row, int column, const Metrics& metrics);
 

@@ -18,6 +18,8 @@
 #include "model/TileStore.h"
 #include "platform/Motion.h"
 #include "platform/UserDefaults.h"
+#include "styles/ListStyleView.h"
+#include "styles/StyleCoordinator.h"
 #include "sync/CommandUi.h"
 
 #include <QGraphicsSceneContextMenuEvent>
@@ -53,6 +55,9 @@ bool starterHintPending()
 
 std::optional<TileAddress> openDeckFolder()
 {
+    // The list shows its open folder in place, never as the folder's grid.
+    if (DeckView::showsList())
+        return std::nullopt;
     const auto open = FolderState::shared().folder(FolderHost::deck);
     return open ? std::optional<TileAddress>(open->address) : std::nullopt;
 }
@@ -110,6 +115,19 @@ void DeckView::setShareAction(std::function<void()> share)
     shareAction() = std::move(share);
 }
 
+bool DeckView::showsList()
+{
+    return StyleCoordinator::shared().active() == DeckStyle::list && !EditModeState::shared().isEditing();
+}
+
+DeckLayout::Metrics DeckView::currentMetrics()
+{
+    DeckLayout::Metrics metrics = DeckLayout::Metrics::current();
+    if (showsList())
+        metrics.listHeight = ListStyleView::height(int(TileStore::shared().pages().size()), metrics.columns * metrics.rows);
+    return metrics;
+}
+
 void DeckView::setMenuExtension(std::function<void(QMenu*)> extend)
 {
     menuExtension() = std::move(extend);
@@ -119,21 +137,15 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
 {
     setFlag(ItemHasNoContents);
     const double pad = metrics_.tilePadding;
-    const double stripTop = pad + metrics_.pageHeight() + DeckLayout::stackSpacing;
     if (bandSlot() && DeckSettings::shared().showBand()) {
         band_ = bandSlot()(metrics_.pageWidth(), this);
-        if (band_) {
+        if (band_)
             metrics_.bandHeight = band_->boundingRect().height();
-            band_->setPos(pad, stripTop + DeckLayout::stripHeight + DeckLayout::stackSpacing);
-        }
     }
-    size_ = DeckLayout::fittingSize(metrics_);
 
     background_ = new DeckGlassItem(DeckGlassItem::Part::background, DeckLayout::cornerRadius, this);
-    background_->setSize(size_);
     background_->setZValue(-10);
     edge_ = new DeckGlassItem(DeckGlassItem::Part::edge, DeckLayout::cornerRadius, this);
-    edge_->setSize(size_);
     edge_->setZValue(50);
 
     pageArea_ = new Group(this);
@@ -173,18 +185,45 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
     connect(&EditModeState::shared(), &EditModeState::isEditingChanged, this, [this] {
         if (EditModeState::shared().isEditing())
             StarterHint::dismiss();
-        rebuildStrip();
+        applyStyle();
     });
+    connect(&StyleCoordinator::shared(), &StyleCoordinator::activeChanged, this, &DeckView::applyStyle);
     connect(&TileHoverState::shared(), &TileHoverState::tipChanged, this, &DeckView::tipChanged);
     connect(&EditModeState::shared(), &EditModeState::dragSourceIndexChanged, this, &DeckView::dragChanged);
     connect(&EditModeState::shared(), &EditModeState::dragLocationChanged, this, &DeckView::dragChanged);
 
+    applyStyle();
     layoutPages(false);
-    folderChanged();
-    rebuildStrip();
 }
 
 DeckView::~DeckView() = default;
+
+void DeckView::applyStyle()
+{
+    const bool list = showsList();
+    const double pad = metrics_.tilePadding;
+    if (list && !list_) {
+        list_ = new ListStyleView(metrics_.pageWidth(), metrics_.columns * metrics_.rows, this);
+        list_->setPos(pad, pad);
+        connect(list_, &ListStyleView::heightChanged, this, &DeckView::applyStyle);
+    } else if (!list && list_) {
+        delete list_;
+        list_ = nullptr;
+    }
+    pageArea_->setVisible(!list);
+    metrics_.listHeight = list ? ListStyleView::height(int(TileStore::shared().pages().size()), metrics_.columns * metrics_.rows) : 0;
+    const QSizeF size = DeckLayout::fittingSize(metrics_);
+    if (size != size_) {
+        prepareGeometryChange();
+        size_ = size;
+    }
+    background_->setSize(size_);
+    edge_->setSize(size_);
+    if (band_)
+        band_->setPos(pad, DeckLayout::bandTop(metrics_));
+    folderChanged();
+    rebuildStrip();
+}
 
 bool DeckView::syncPages()
 {
@@ -270,6 +309,8 @@ void DeckView::folderChanged()
 void DeckView::rebuildStrip()
 {
     delete strip_.data();
+    if (list_)
+        return;
     const double width = metrics_.pageWidth();
     QGraphicsObject* strip = nullptr;
     if (shownFolder_)

@@ -10,6 +10,7 @@
 
 class DeckGlassItem;
 class FolderGridView;
+class ListStyleView;
 class PageGridView;
 class SpringAnimator;
 class TileTooltipView;
@@ -33,6 +34,12 @@ public:
     // menu where the desktop has no tray); empty adds nothing.
     static void setMenuExtension(std::function<void(QMenu*)> extend);
 
+    // The list style shows in place of the pages and their strip, except while the layout is
+    // edited (tiles are dragged in the grid only).
+    static bool showsList();
+    // The metrics of a deck built now, the list's height included when it shows (not the band's).
+    static DeckLayout::Metrics currentMetrics();
+
     explicit DeckView(QGraphicsItem* parent = nullptr);
     ~DeckView() override;
 
@@ -44,6 +51,7 @@ public:
     // What is showing, for tests and tools.
     QList<PageGridView*> pages() const { return pages_; }
     FolderGridView* folderGrid() const { return folderGrid_; }
+    ListStyleView* list() const { return list_; }
     QGraphicsObject* strip() const { return strip_; }
     TileTooltipView* tooltip() const { return tooltip_; }
     bool ghostVisible() const;
@@ -61,6 +69,8 @@ private:
     bool syncPages();
     void layoutPages(bool animated);
     void rebuildStrip();
+    // Shows the list or the grid as the style asks and sizes the deck to it.
+    void applyStyle();
     void folderChanged();
     void tipChanged();
     void dragChanged();
@@ -70,6 +80,7 @@ private:
     DeckGlassItem* background_ = nullptr;
     DeckGlassItem* edge_ = nullptr;
     QGraphicsObject* pageArea_ = nullptr;
+    ListStyleView* list_ = nullptr;
     QList<PageGridView*> pages_;
     QList<SpringAnimator*> pageSprings_;
     FolderGridView* folderGrid_ = nullptr;

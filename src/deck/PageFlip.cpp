@@ -3,6 +3,8 @@
 #include "deck/FolderState.h"
 #include "model/TileStore.h"
 
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -50,6 +52,24 @@ bool handle(const QWheelEvent& event)
     TileStore& store = TileStore::shared();
     store.goToPage(store.currentPage() + step);
     return true;
+}
+
+bool overScrollingItem(const QWidget* widget, const QWheelEvent& event)
+{
+    if (!widget)
+        return false;
+    const auto* view = qobject_cast<const QGraphicsView*>(widget);
+    if (!view)
+        view = qobject_cast<const QGraphicsView*>(widget->parentWidget());
+    if (!view)
+        view = widget->window()->findChild<QGraphicsView*>();
+    if (!view || !view->scene())
+        return false;
+    const QPoint local = view->viewport()->mapFromGlobal(event.globalPosition().toPoint());
+    const auto items = view->scene()->items(view->mapToScene(local));
+    return std::any_of(items.begin(), items.end(), [](const QGraphicsItem* item) {
+        return item->isVisible() && item->data(scrollsItselfKey).toBool();
+    });
 }
 
 }  // namespace PageFlip

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 class QWheelEvent;
+class QWidget;
 
 // Turns scroll-wheel events over the desktop panel into page changes.
 namespace PageFlip {
@@ -20,5 +21,12 @@ int decide(const Scroll& scroll, bool folderOpen, double secondsSinceLastFlip);
 Scroll scrollOf(const QWheelEvent& event);
 // Flips the shared deck's page; whether it did.
 bool handle(const QWheelEvent& event);
+
+// Scene items that scroll with the wheel themselves carry this data key set to true; the wheel
+// over them does not flip pages.
+inline constexpr int scrollsItselfKey = 0x5C01;
+// Whether a wheel event sent to `widget` (a graphics view, its viewport or their window) lies
+// over such an item.
+bool overScrollingItem(const QWidget* widget, const QWheelEvent& event);
 
 }  // namespace PageFlip

@@ -278,7 +278,8 @@ private slots:
     {
         QCOMPARE(savedPages().size(), 1);
         const QRect frame = panelFrame();
-        const QPoint strip(frame.left() + 30, frame.bottom() - 22);
+        // The deck's own background: the padding left of the tiles (the band has its own menu).
+        const QPoint strip(frame.left() + 6, frame.top() + frame.height() / 2);
         xdotool({QStringLiteral("mousemove"), QString::number(strip.x()), QString::number(strip.y())});
         QTest::qWait(200);
         xdotool({QStringLiteral("click"), QStringLiteral("3")});
