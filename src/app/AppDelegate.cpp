@@ -27,6 +27,7 @@
 #include "settings/SettingsHooks.h"
 #include "settings/SettingsWindowController.h"
 #include "styles/FanController.h"
+#include "styles/OrbitController.h"
 #include "styles/RailController.h"
 #include "styles/RailView.h"
 #include "styles/StyleCoordinator.h"
@@ -151,6 +152,7 @@ AppDelegate::LaunchSteps AppDelegate::defaultLaunchSteps(SingleInstance* instanc
         coordinator_.register_(&FanController::shared(), DeckStyle::fan);
         coordinator_.register_(&RailController::shared(), DeckStyle::rail);
         coordinator_.appendAvailableStyle(DeckStyle::list);
+        coordinator_.register_(&OrbitController::shared(), DeckStyle::orbit);
     };
     steps.startStyleCoordinator = [this] { coordinator_.start(); };
     steps.startPopOutTriggers = [] { DeckHotKeys::startPopOutTriggers(); };

@@ -8,6 +8,7 @@
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "styles/FanController.h"
+#include "styles/OrbitController.h"
 #include "styles/RailController.h"
 #include "styles/StyleCoordinator.h"
 #include "support/DeckFixtures.h"
@@ -190,9 +191,10 @@ private slots:
         AppDelegate delegate(coordinator);
         delegate.defaultLaunchSteps(nullptr).registerSurfaces();
         QCOMPARE(coordinator.availableStyles(),
-                 (QList<DeckStyle>{DeckStyle::grid, DeckStyle::fan, DeckStyle::rail, DeckStyle::list}));
+                 (QList<DeckStyle>{DeckStyle::grid, DeckStyle::fan, DeckStyle::rail, DeckStyle::list, DeckStyle::orbit}));
         QCOMPARE(coordinator.surfaces().at(DeckStyle::fan), static_cast<StyleSurface*>(&FanController::shared()));
         QCOMPARE(coordinator.surfaces().at(DeckStyle::rail), static_cast<StyleSurface*>(&RailController::shared()));
+        QCOMPARE(coordinator.surfaces().at(DeckStyle::orbit), static_cast<StyleSurface*>(&OrbitController::shared()));
     }
 
     void statusMenuItems()
