@@ -37,25 +37,9 @@ OrbitController::Environment OrbitController::defaultEnvironment()
         return out;
     };
     env.mainScreen = [] { return int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen())); };
-    auto timers = std::make_shared<QHash<int, QPointer<QTimer>>>();
-    auto next = std::make_shared<int>(0);
-    env.schedule = [timers, next](int ms, std::function<void()> work) {
-        const int handle = ++*next;
-        auto* timer = new QTimer(qApp);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, timer, [timers, handle, timer, work = std::move(work)] {
-            timers->remove(handle);
-            timer->deleteLater();
-            work();
-        });
-        timers->insert(handle, timer);
-        timer->start(ms);
-        return handle;
-    };
-    env.cancel = [timers](int handle) {
-        if (QPointer<QTimer> timer = timers->take(handle))
-            timer->deleteLater();
-    };
+    const SurfaceTimers::Scheduler timers = SurfaceTimers::mainThread();
+    env.schedule = timers.schedule;
+    env.cancel = timers.cancel;
     env.closedItself = [](OrbitController* orbit) { StyleCoordinator::shared().surfaceClosed(orbit); };
     return env;
 }

@@ -5,8 +5,10 @@
 #include "platform/Services.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -202,3 +204,28 @@ QScreen* surfaceScreen(const std::optional<QString>& stored)
 }
 
 }  // namespace SurfaceScreens
+
+SurfaceTimers::Scheduler SurfaceTimers::mainThread()
+{
+    auto timers = std::make_shared<QHash<int, QPointer<QTimer>>>();
+    auto next = std::make_shared<int>(0);
+    Scheduler scheduler;
+    scheduler.schedule = [timers, next](int ms, std::function<void()> work) {
+        const int handle = ++*next;
+        auto* timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, timer, [timers, handle, timer, work = std::move(work)] {
+            timers->remove(handle);
+            timer->deleteLater();
+            work();
+        });
+        timers->insert(handle, timer);
+        timer->start(ms);
+        return handle;
+    };
+    scheduler.cancel = [timers](int handle) {
+        if (QPointer<QTimer> timer = timers->take(handle))
+            timer->deleteLater();
+    };
+    return scheduler;
+}

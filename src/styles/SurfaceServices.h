@@ -57,6 +57,16 @@ QList<const QObject*> owners();
 }  // namespace EscapeKey
 
 // Screens of the surfaces, found by the identity the settings store.
+// Single-shot work on the main thread by handle, as the surfaces' controllers schedule their
+// delays, so that a pending one can be cancelled.
+namespace SurfaceTimers {
+struct Scheduler {
+    std::function<int(int ms, std::function<void()> work)> schedule;
+    std::function<void(int handle)> cancel;
+};
+Scheduler mainThread();
+}  // namespace SurfaceTimers
+
 namespace SurfaceScreens {
 
 // The stable text of a display: manufacturer, model and serial number when it has a serial,
