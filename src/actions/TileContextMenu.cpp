@@ -129,4 +129,11 @@ void clear(const TileAddress& address)
     store.set(Tile(), address);
 }
 
+void popup(const TileAddress& address, const QPoint& screenPos)
+{
+    QMenu* menu = build(address);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(screenPos);
+}
+
 }  // namespace TileContextMenu

@@ -3,6 +3,7 @@
 #include "model/Tile.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -22,6 +23,8 @@ QString text(Item item);
 
 // The menu for the slot, built from the store's tile at `address`; the caller shows it.
 QMenu* build(const TileAddress& address, QWidget* parent = nullptr);
+// Builds the menu and opens it at `screenPos`; it deletes itself once closed.
+void popup(const TileAddress& address, const QPoint& screenPos);
 
 // What choosing `item` does.
 void perform(Item item, const TileAddress& address);

@@ -397,9 +397,7 @@ void TileView::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
 
 void TileView::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
-    QMenu* menu = TileContextMenu::build(address_);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->screenPos());
+    TileContextMenu::popup(address_, event->screenPos());
     event->accept();
 }
 

@@ -323,10 +323,7 @@ FanItemView::FanItemView(const PageEntry& entry, bool pillOnRight, double pillWi
     pill_->onHover = [this](bool hovered) { setPillHovered(hovered); };
     const TileAddress address = entry.address;
     pill_->onClick = [address] { TileActivation::activate(address, FolderHost::fan); };
-    pill_->onMenu = [address] {
-        if (QMenu* menu = TileContextMenu::build(address))
-            menu->popup(QCursor::pos());
-    };
+    pill_->onMenu = [address] { TileContextMenu::popup(address, QCursor::pos()); };
 }
 
 QRectF FanItemView::boundingRect() const

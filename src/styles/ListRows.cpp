@@ -425,9 +425,7 @@ void ListRow::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*
 
 void ListRow::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
-    QMenu* menu = TileContextMenu::build(entry_.address);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->screenPos());
+    TileContextMenu::popup(entry_.address, event->screenPos());
     event->accept();
 }
 

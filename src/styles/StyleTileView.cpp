@@ -251,9 +251,7 @@ void StyleTileView::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
 
 void StyleTileView::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
-    QMenu* menu = TileContextMenu::build(address_);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->screenPos());
+    TileContextMenu::popup(address_, event->screenPos());
     event->accept();
 }
 
