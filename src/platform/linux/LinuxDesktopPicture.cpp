@@ -1,10 +1,15 @@
 #include "platform/DesktopPicture.h"
 #include "platform/ProcessUtil.h"
+#include "platform/Services.h"
+#include "platform/SystemControls.h"
+#include "platform/linux/MonitorProcess.h"
 #include "platform/linux/XConnection.h"
 
 #include <QFileInfo>
+#include <QMutex>
 #include <QUrl>
 #include <X11/Xlib.h>
+#include <atomic>
 
 namespace platform {
 namespace {
@@ -26,10 +31,57 @@ QString readKey(const QString& schema, const QString& key)
 }
 
 // The GNOME desktop's background settings; other desktops name no picture there, so they
-// answer none. Desktop switches come from the root window's _NET_CURRENT_DESKTOP.
+// answer none. Desktop switches come from the root window's _NET_CURRENT_DESKTOP. Once the
+// switches are watched, the answer is kept until the background settings or the colour scheme
+// report a change, so the periodic tint check starts no process.
 class LinuxDesktopPicture final : public DesktopPicture {
 public:
     QString currentPicturePath() override
+    {
+        const quint64 generation = generation_.load();
+        if (watching_.load()) {
+            QMutexLocker lock(&mutex_);
+            if (known_ && knownGeneration_ == generation)
+                return QFileInfo(known_.value()).isFile() ? known_.value() : QString();
+        }
+        const QString path = readPicturePath();
+        QMutexLocker lock(&mutex_);
+        known_ = path;
+        knownGeneration_ = generation;
+        return path;
+    }
+
+    void watchDesktopSwitches() override
+    {
+        if (x_)
+            return;
+        watchSettings();
+        x_ = x11::XConnection::open([this](XEvent& event) {
+            if (event.type == PropertyNotify && event.xproperty.atom == currentDesktop_)
+                emit desktopSwitched();
+        });
+        if (!x_)
+            return;
+        currentDesktop_ = XInternAtom(x_->display(), "_NET_CURRENT_DESKTOP", False);
+        XSelectInput(x_->display(), x_->root(), PropertyChangeMask);
+        XFlush(x_->display());
+    }
+
+private:
+    void watchSettings()
+    {
+        if (background_ || !QFileInfo(gsettings).isExecutable())
+            return;
+        const auto changed = [this] { ++generation_; };
+        background_ = new MonitorProcess(gsettings, {QStringLiteral("monitor"), QStringLiteral("org.gnome.desktop.background")}, this);
+        connect(background_, &MonitorProcess::lineRead, this, changed);
+        connect(background_, &MonitorProcess::started, this, changed);
+        connect(&service<SystemControls>(), &SystemControls::darkModeChanged, this, changed);
+        background_->start();
+        watching_ = true;
+    }
+
+    QString readPicturePath()
     {
         if (!QFileInfo(gsettings).isExecutable())
             return {};
@@ -50,22 +102,12 @@ public:
         return QFileInfo(path).isFile() ? path : QString();
     }
 
-    void watchDesktopSwitches() override
-    {
-        if (x_)
-            return;
-        x_ = x11::XConnection::open([this](XEvent& event) {
-            if (event.type == PropertyNotify && event.xproperty.atom == currentDesktop_)
-                emit desktopSwitched();
-        });
-        if (!x_)
-            return;
-        currentDesktop_ = XInternAtom(x_->display(), "_NET_CURRENT_DESKTOP", False);
-        XSelectInput(x_->display(), x_->root(), PropertyChangeMask);
-        XFlush(x_->display());
-    }
-
-private:
+    QMutex mutex_;
+    std::optional<QString> known_;
+    quint64 knownGeneration_ = 0;
+    std::atomic<quint64> generation_{1};
+    std::atomic<bool> watching_{false};
+    MonitorProcess* background_ = nullptr;
     std::unique_ptr<x11::XConnection> x_;
     Atom currentDesktop_ = None;
 };
