@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Materials {
 
@@ -108,6 +109,49 @@ void blurAlpha(QImage& image, qreal sigma)
                 const int out = j - radius;
                 const int in = j + radius + 1;
                 sum += (in < length ? line[in] : 0) - (out >= 0 ? line[out] : 0);
+            }
+        }
+    };
+    for (int n = 0; n < 3; ++n) {
+        pass(true);
+        pass(false);
+    }
+}
+
+void blurImage(QImage& image, qreal sigma)
+{
+    if (sigma <= 0.1 || image.isNull())
+        return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int radius = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int w = image.width(), h = image.height();
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    std::vector<QRgb> line(std::max(w, h));
+    auto pass = [&](bool horizontal) {
+        const int count = horizontal ? h : w;
+        const int length = horizontal ? w : h;
+        const qsizetype step = horizontal ? 1 : stride;
+        const int window = 2 * radius + 1;
+        const auto at = [&](int j) { return line[std::clamp(j, 0, length - 1)]; };
+        for (int i = 0; i < count; ++i) {
+            QRgb* start = horizontal ? bits + i * stride : bits + i;
+            for (int j = 0; j < length; ++j)
+                line[j] = start[j * step];
+            int a = 0, r = 0, g = 0, b = 0;
+            for (int j = -radius; j <= radius; ++j) {
+                const QRgb p = at(j);
+                a += qAlpha(p), r += qRed(p), g += qGreen(p), b += qBlue(p);
+            }
+            for (int j = 0; j < length; ++j) {
+                start[j * step] = qRgba(r / window, g / window, b / window, a / window);
+                const QRgb in = at(j + radius + 1);
+                const QRgb out = at(j - radius);
+                a += qAlpha(in) - qAlpha(out);
+                r += qRed(in) - qRed(out);
+                g += qGreen(in) - qGreen(out);
+                b += qBlue(in) - qBlue(out);
             }
         }
     };

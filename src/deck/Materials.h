@@ -47,6 +47,9 @@ QImage shadowOf(const QImage& picture, const Shadow& shadow, int* margin);
 
 // Blurs the alpha of `image` in place (three box passes ≈ a Gaussian of `sigma` pixels).
 void blurAlpha(QImage& image, qreal sigma);
+// Blurs all four channels of `image` in place (converted to premultiplied ARGB32), the same
+// three box passes; beyond its edges the image's edge pixels are taken as repeated outward.
+void blurImage(QImage& image, qreal sigma);
 
 // How many pixels a shadow spreads beyond its shape.
 int shadowMargin(const Shadow& shadow, qreal devicePixelRatio = 1);

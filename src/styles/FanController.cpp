@@ -465,21 +465,41 @@ bool FanController::pointerOnPile() const
     return inside(env_.pointer ? env_.pointer() : QPointF(), onScreen);
 }
 
-std::optional<FanController::Shot> FanController::shareShot()
+std::optional<ShareShot> FanController::shareShot()
 {
     refresh();
-    auto shot = std::make_shared<FanModel>();
-    shot->setCorner(model_.corner());
-    shot->setEntries(model_.entries());
-    shot->setHeading(model_.heading());
-    shot->setFolderOpen(model_.folderOpen());
-    shot->setTopTile(model_.topTile());
+    auto copy = std::make_shared<FanModel>();
+    copy->setCorner(model_.corner());
+    copy->setEntries(model_.entries());
+    copy->setHeading(model_.heading());
+    copy->setFolderOpen(model_.folderOpen());
+    copy->setTopTile(model_.topTile());
     // The layout of the live model's contents, which the copy shares.
-    shot->setLayout(openLayout());
-    shot->setPhase(FanModel::Phase::open);
-    shot->setShowItems(true, false);
-    const auto rect = frame(shot->layout());
+    copy->setLayout(openLayout());
+    copy->setPhase(FanModel::Phase::open);
+    copy->setShowItems(true, false);
+    const auto rect = frame(copy->layout());
     if (!rect)
         return std::nullopt;
-    return Shot{shot, shot->layout().size, *rect, 48};
+    ShareShot shot;
+    shot.makeView = [copy]() -> QGraphicsItem* {
+        // Each view owns a model of its own, so it outlives the shot.
+        auto* model = new FanModel;
+        model->setCorner(copy->corner());
+        model->setEntries(copy->entries());
+        model->setHeading(copy->heading());
+        model->setFolderOpen(copy->folderOpen());
+        model->setTopTile(copy->topTile());
+        model->setLayout(copy->layout());
+        model->setPhase(FanModel::Phase::open);
+        model->setShowItems(true, false);
+        auto* view = new FanView(model);
+        model->setParent(view);
+        return view;
+    };
+    shot.size = copy->layout().size;
+    shot.frame = *rect;
+    shot.screen = SurfaceScreens::surfaceScreen(DeckSettings::shared().fanDisplay());
+    shot.margin = 48;
+    return shot;
 }

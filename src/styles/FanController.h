@@ -1,4 +1,5 @@
 #pragma once
+#include "styles/ShareShot.h"
 
 #include "styles/FanGeometry.h"
 #include "styles/FanModel.h"
@@ -53,14 +54,9 @@ public:
     void show() override;
     void hide() override;
 
-    // The open fan for a share picture, in a model of its own; the live fan is not changed.
-    struct Shot {
-        std::shared_ptr<FanModel> model;
-        QSizeF size;
-        QRectF frame;
-        double margin = 48;
-    };
-    std::optional<Shot> shareShot();
+    // The open fan for a share picture, drawn from a model of its own; the live fan is not
+    // changed.
+    std::optional<ShareShot> shareShot();
 
     FanModel& model() { return model_; }
     SurfacePanel* panel() const { return panel_; }

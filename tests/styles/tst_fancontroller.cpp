@@ -390,10 +390,13 @@ private slots:
         fan->install();
         const auto shot = fan->shareShot();
         QVERIFY(shot.has_value());
-        QCOMPARE(shot->model->phase(), FanModel::Phase::open);
-        QVERIFY(shot->model->showItems());
-        QCOMPARE(shot->model->layout(), fan->openLayout());
-        QCOMPARE(shot->size, shot->model->layout().size);
+        std::unique_ptr<QGraphicsItem> item(shot->makeView());
+        auto* view = dynamic_cast<FanView*>(item.get());
+        QVERIFY(view);
+        QCOMPARE(view->model()->phase(), FanModel::Phase::open);
+        QVERIFY(view->model()->showItems());
+        QCOMPARE(view->model()->layout(), fan->openLayout());
+        QCOMPARE(shot->size, fan->openLayout().size);
         QCOMPARE(shot->margin, 48.0);
         QCOMPARE(fan->model().phase(), FanModel::Phase::resting);
         QCOMPARE(fan->model().layout(), FanLayout::resting());
