@@ -21,19 +21,21 @@
 #include "styles/ShareImage.h"
 #include "styles/StyleCoordinator.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsRectItem>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QLocale>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <ctime>
 
 namespace {
@@ -70,6 +72,27 @@ QImage quarters(QSize size)
     return image;
 }
 
+// A JPEG of `stored` whose Exif orientation says how to turn it for showing.
+QByteArray orientedJpeg(const QImage& stored, quint16 orientation)
+{
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        stored.save(&buffer, "jpeg", 95);
+    }
+    // A big-endian TIFF header and one directory entry: orientation, SHORT, one value.
+    QByteArray exif("Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01", 24);
+    exif += char(orientation >> 8);
+    exif += char(orientation & 0xff);
+    exif += QByteArray(6, '\0');  // padding and no next directory
+    const int length = int(exif.size()) + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    return data.left(2) + segment + exif + data.mid(2);
+}
+
 bool near(QRgb a, QColor b, int tolerance = 6)
 {
     return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance
@@ -98,6 +121,7 @@ class TestShareImage : public QObject {
     QTemporaryDir downloads_;
     QTemporaryDir temporary_;
     QDateTime now_ = QDateTime(QDate(2026, 5, 4), QTime(9, 8, 7));
+    std::atomic<int> mainThreadSaves_{0};
 
     void useFolders(std::optional<QString> downloads, QString temporary)
     {
@@ -105,7 +129,12 @@ class TestShareImage : public QObject {
         env.downloadFolder = [downloads] { return downloads; };
         env.temporaryFolder = [temporary] { return temporary; };
         const QDateTime now = now_;
-        env.now = [now] { return now; };
+        // Asked for just before a file is written.
+        env.now = [this, now] {
+            if (QThread::currentThread() == thread())
+                ++mainThreadSaves_;
+            return now;
+        };
         ShareImage::setEnvironment(env);
     }
     // A picture file of the desktop.
@@ -153,6 +182,7 @@ private slots:
         sounds_->clear();
         files_->clear();
         picture_->setPath({});
+        mainThreadSaves_ = 0;
         for (const QString& folder : {downloads_.path(), temporary_.path()})
             for (const QString& name : filesIn(folder))
                 QFile::remove(folder + u'/' + name);
@@ -295,13 +325,13 @@ private slots:
         if (!turned) {
             path = writePicture(quarters(pictureSize), QStringLiteral("quarters.png"));
         } else {
-            // Stored a quarter turn back, to be shown a quarter turn on.
+            // Stored a quarter turn back, marked to be shown a quarter turn on (orientation 6).
             path = env_->tempPath() + QStringLiteral("/turned.jpg");
-            QImageWriter writer(path, "jpeg");
-            QVERIFY(writer.supportsOption(QImageIOHandler::ImageTransformation));
-            writer.setQuality(95);
-            writer.setTransformation(QImageIOHandler::TransformationRotate90);
-            QVERIFY(writer.write(quarters(pictureSize).transformed(QTransform().rotate(-90))));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(orientedJpeg(quarters(pictureSize).transformed(QTransform().rotate(-90)), 6));
+            file.close();
+            QCOMPARE(QImageReader(path).transformation(), QImageIOHandler::TransformationRotate90);
         }
         QVERIFY(!path.isEmpty());
         ShareImage::Backdrop backdrop;
@@ -409,6 +439,8 @@ private slots:
         QCOMPARE(QImage(temporary_.filePath(name)).pixel(0, 0), QColor(Qt::darkRed).rgb());
         QCOMPARE(QImageReader(temporary_.filePath(name)).format(), QByteArray("png"));
         QCOMPARE(sounds_->beeps(), 0);
+        // Encoded and written on a worker, never on the main thread.
+        QCOMPARE(mainThreadSaves_.load(), 0);
         // Straight to an occupied name: nothing, and the file untouched.
         QVERIFY(!ShareImage::save(other, downloads_.path()));
         QCOMPARE(QImage(downloads_.filePath(name)).pixel(0, 0), QColor(Qt::darkCyan).rgb());
@@ -590,6 +622,7 @@ private slots:
         const QSizeF canvas = shot->size + QSizeF(96, 96);
         QCOMPARE(saved.size(), ShareImage::pixelsFor(canvas, ShareImage::scaleFor(canvas)));
         QCOMPARE(sounds_->beeps(), 0);
+        QCOMPARE(mainThreadSaves_.load(), 0);
     }
 };
 
