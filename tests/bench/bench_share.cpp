@@ -6,6 +6,7 @@
 
 #include "deck/DeckScene.h"
 #include "deck/DeckView.h"
+#include "deck/Materials.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
@@ -85,6 +86,12 @@ QStringList shareFigures()
     const auto scene = ShareImage::buildScene(shot);
     std::optional<QImage> blurred;
     const double wallpaperMs = bench::medianMs(kRuns, [&] { blurred = ShareImage::wallpaper(backdrop, picture); });
+    // The blur on its own, of a canvas of the same size (a copy of 33 MB included).
+    const QImage sharp = desktopPicture().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double blurMs = bench::medianMs(kRuns, [&] {
+        QImage canvas = sharp.copy();
+        Materials::blurImage(canvas, ShareImage::blurPerScale * backdrop.scale);
+    });
     std::optional<QImage> composed;
     // A first drawing fills the tile caches, as the settle delay does.
     ShareImage::compose(shot, *scene, blurred);
@@ -101,6 +108,7 @@ QStringList shareFigures()
                      .arg(pixels.width()).arg(pixels.height()).arg(blurred ? QString() : QStringLiteral(" (NO BACKDROP)")));
     lines.append(QStringLiteral("  backdrop: read 3840 x 2160 JPEG, cut, scale, blur %1 px (worker): %2 ms")
                      .arg(ShareImage::blurPerScale * backdrop.scale).arg(wallpaperMs, 0, 'f', 1));
+    lines.append(QStringLiteral("    of which the blur: %1 ms").arg(blurMs, 0, 'f', 1));
     lines.append(QStringLiteral("  compose: scene render at 2x over the backdrop (main thread): %1 ms").arg(composeMs, 0, 'f', 1));
     lines.append(QStringLiteral("  PNG encode and write (worker): %1 ms").arg(saveMs, 0, 'f', 1));
     lines.append(QStringLiteral("  picture memory: %1 MB").arg(pixels.width() * qint64(pixels.height()) * 4 / 1e6, 0, 'f', 1));
