@@ -575,8 +575,6 @@ private slots:
         clear.fill(Qt::transparent);
         const std::optional<QImage> alone = ShareImage::compose(*shot, *scene, clear);
         QVERIFY(again && alone);
-        if (const QString folder = qEnvironmentVariable("SHARE_SHOTS"); !folder.isEmpty())
-            again->save(folder + QStringLiteral("/again-%1.png").arg(QTest::currentDataTag()));
         const QRect inside(QPoint(96, 96), ShareImage::pixelsFor(shot->size, g));
         qint64 drawn = 0, differing = 0, margin = 0;
         for (int y = 0; y < image->height(); ++y) {
