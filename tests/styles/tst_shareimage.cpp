@@ -21,6 +21,7 @@
 #include "styles/ShareImage.h"
 #include "styles/StyleCoordinator.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsRectItem>
@@ -32,7 +33,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <ctime>
 
 namespace {
@@ -69,6 +72,27 @@ QImage quarters(QSize size)
     return image;
 }
 
+// A JPEG of `stored` whose Exif orientation says how to turn it for showing.
+QByteArray orientedJpeg(const QImage& stored, quint16 orientation)
+{
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        stored.save(&buffer, "jpeg", 95);
+    }
+    // A big-endian TIFF header and one directory entry: orientation, SHORT, one value.
+    QByteArray exif("Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01", 24);
+    exif += char(orientation >> 8);
+    exif += char(orientation & 0xff);
+    exif += QByteArray(6, '\0');  // padding and no next directory
+    const int length = int(exif.size()) + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    return data.left(2) + segment + exif + data.mid(2);
+}
+
 bool near(QRgb a, QColor b, int tolerance = 6)
 {
     return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance
@@ -97,6 +121,7 @@ class TestShareImage : public QObject {
     QTemporaryDir downloads_;
     QTemporaryDir temporary_;
     QDateTime now_ = QDateTime(QDate(2026, 5, 4), QTime(9, 8, 7));
+    std::atomic<int> mainThreadSaves_{0};
 
     void useFolders(std::optional<QString> downloads, QString temporary)
     {
@@ -104,7 +129,12 @@ class TestShareImage : public QObject {
         env.downloadFolder = [downloads] { return downloads; };
         env.temporaryFolder = [temporary] { return temporary; };
         const QDateTime now = now_;
-        env.now = [now] { return now; };
+        // Asked for just before a file is written.
+        env.now = [this, now] {
+            if (QThread::currentThread() == thread())
+                ++mainThreadSaves_;
+            return now;
+        };
         ShareImage::setEnvironment(env);
     }
     // A picture file of the desktop.
@@ -152,6 +182,7 @@ private slots:
         sounds_->clear();
         files_->clear();
         picture_->setPath({});
+        mainThreadSaves_ = 0;
         for (const QString& folder : {downloads_.path(), temporary_.path()})
             for (const QString& name : filesIn(folder))
                 QFile::remove(folder + u'/' + name);
@@ -264,21 +295,44 @@ private slots:
     }
 
     // Screen (0, 0, 1440, 900) y-up; the picture's top rows are the screen's top. A region in
-    // each quarter of the screen gets that quarter's colour.
+    // each quarter of the screen gets that quarter's colour, also from a picture stored turned
+    // with the turn recorded in it, and from one larger than is decoded whole.
     void backdropFollowsTheScreenQuarter_data()
     {
         QTest::addColumn<QRectF>("frame");
         QTest::addColumn<QColor>("expected");
-        QTest::newRow("upper left") << QRectF(100, 600, 200, 150) << QColor(Qt::red);
-        QTest::newRow("upper right") << QRectF(1000, 600, 200, 150) << QColor(Qt::green);
-        QTest::newRow("lower left") << QRectF(100, 100, 200, 150) << QColor(Qt::blue);
-        QTest::newRow("lower right") << QRectF(1000, 100, 200, 150) << QColor(Qt::yellow);
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<bool>("turned");
+        const QSize plain(2880, 1800);
+        // Filling the screen, only its middle shows: every quarter still meets the screen's.
+        const QSize huge(9000, 300);
+        QTest::newRow("upper left") << QRectF(100, 600, 200, 150) << QColor(Qt::red) << plain << false;
+        QTest::newRow("upper right") << QRectF(1000, 600, 200, 150) << QColor(Qt::green) << plain << false;
+        QTest::newRow("lower left") << QRectF(100, 100, 200, 150) << QColor(Qt::blue) << plain << false;
+        QTest::newRow("lower right") << QRectF(1000, 100, 200, 150) << QColor(Qt::yellow) << plain << false;
+        QTest::newRow("turned: upper right") << QRectF(1000, 600, 200, 150) << QColor(Qt::green) << plain << true;
+        QTest::newRow("turned: lower left") << QRectF(100, 100, 200, 150) << QColor(Qt::blue) << plain << true;
+        QTest::newRow("turned and huge: upper right") << QRectF(1000, 600, 200, 150) << QColor(Qt::green) << huge << true;
+        QTest::newRow("turned and huge: lower left") << QRectF(100, 100, 200, 150) << QColor(Qt::blue) << huge << true;
     }
     void backdropFollowsTheScreenQuarter()
     {
         QFETCH(QRectF, frame);
         QFETCH(QColor, expected);
-        const QString path = writePicture(quarters(QSize(2880, 1800)), QStringLiteral("quarters.png"));
+        QFETCH(QSize, pictureSize);
+        QFETCH(bool, turned);
+        QString path;
+        if (!turned) {
+            path = writePicture(quarters(pictureSize), QStringLiteral("quarters.png"));
+        } else {
+            // Stored a quarter turn back, marked to be shown a quarter turn on (orientation 6).
+            path = env_->tempPath() + QStringLiteral("/turned.jpg");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(orientedJpeg(quarters(pictureSize).transformed(QTransform().rotate(-90)), 6));
+            file.close();
+            QCOMPARE(QImageReader(path).transformation(), QImageIOHandler::TransformationRotate90);
+        }
         QVERIFY(!path.isEmpty());
         ShareImage::Backdrop backdrop;
         backdrop.behind = frame.adjusted(-20, -20, 20, 20);
@@ -289,7 +343,7 @@ private slots:
         QVERIFY(image);
         QCOMPARE(image->size(), backdrop.pixels);
         for (const QPoint p : {QPoint(0, 0), QPoint(239, 0), QPoint(120, 95), QPoint(0, 189), QPoint(239, 189)})
-            QVERIFY2(near(image->pixel(p), expected), qPrintable(describe(image->pixel(p))));
+            QVERIFY2(near(image->pixel(p), expected, turned ? 12 : 6), qPrintable(describe(image->pixel(p))));
     }
 
     // The whole path through the desktop picture service and the shot's own screen: a deck in
@@ -385,6 +439,8 @@ private slots:
         QCOMPARE(QImage(temporary_.filePath(name)).pixel(0, 0), QColor(Qt::darkRed).rgb());
         QCOMPARE(QImageReader(temporary_.filePath(name)).format(), QByteArray("png"));
         QCOMPARE(sounds_->beeps(), 0);
+        // Encoded and written on a worker, never on the main thread.
+        QCOMPARE(mainThreadSaves_.load(), 0);
         // Straight to an occupied name: nothing, and the file untouched.
         QVERIFY(!ShareImage::save(other, downloads_.path()));
         QCOMPARE(QImage(downloads_.filePath(name)).pixel(0, 0), QColor(Qt::darkCyan).rgb());
@@ -464,8 +520,9 @@ private slots:
         QCOMPARE(filesIn(downloads_.path()), QStringList{});
     }
 
-    // Every style's picture over a plain green desktop picture: green margins, the view inside.
-    // SHARE_SHOTS=FOLDER keeps the pictures to look at.
+    // Every style's picture over a desktop picture of fine green stripes: blurred, they are one
+    // even green, so the margin shows that green all round, and inside it the view is exactly
+    // what the shot's view draws on its own. SHARE_SHOTS=FOLDER keeps the pictures to look at.
     void everyStyleIsPictured_data()
     {
         QTest::addColumn<DeckStyle>("style");
@@ -479,9 +536,14 @@ private slots:
     {
         QFETCH(DeckStyle, style);
         const QColor green(40, 160, 60);
-        QImage plain(640, 400, QImage::Format_RGB32);
-        plain.fill(green);
-        picture_->setPath(writePicture(plain, QStringLiteral("green.png")));
+        QImage stripes(640, 400, QImage::Format_RGB32);
+        for (int x = 0; x < stripes.width(); ++x) {
+            const QRgb c = (x / 2) % 2 ? qRgb(20, 140, 40) : qRgb(60, 180, 80);
+            for (int y = 0; y < stripes.height(); ++y)
+                stripes.setPixel(x, y, c);
+        }
+        picture_->setPath(writePicture(stripes, QStringLiteral("stripes.png")));
+        picture_->mainThreadReads = 0;
         StyleCoordinator::shared().appendAvailableStyle(DeckStyle::list);
         StyleCoordinator::shared().apply(style == DeckStyle::list ? DeckStyle::list : DeckStyle::grid);
         DesktopPanelController::shared().showPanel();
@@ -490,24 +552,54 @@ private slots:
         const std::optional<ShareShot> shot = ShareImage::shotFor(style);
         QVERIFY(shot);
         QCOMPARE(shot->margin, 48.0);
+        const int readsBefore = picture_->reads;
         const std::optional<QImage> image = renderStyle(style);
         QVERIFY(image);
+        QCOMPARE(picture_->reads, readsBefore + 1);
+        QCOMPARE(picture_->mainThreadReads, 0);
         const QSizeF canvas = shot->size + QSizeF(96, 96);
         const double g = ShareImage::scaleFor(canvas);
+        QCOMPARE(g, 2.0);
         QCOMPARE(image->size(), ShareImage::pixelsFor(canvas, g));
         if (const QString folder = qEnvironmentVariable("SHARE_SHOTS"); !folder.isEmpty())
             image->save(folder + QStringLiteral("/share-%1.png").arg(QTest::currentDataTag()));
 
-        const int m = int(std::lround(48 * g));
-        for (const QPoint p : {QPoint(m / 2, m / 2), QPoint(image->width() - m / 2, m / 2),
-                               QPoint(m / 2, image->height() - m / 2), QPoint(image->width() / 2, m / 3)})
-            QVERIFY2(near(image->pixel(p), green), qPrintable(describe(image->pixel(p))));
-        // The view drew: a good share of its pixels are not the backdrop.
-        int differing = 0, probes = 0;
-        for (int y = m; y < image->height() - m; y += 4)
-            for (int x = m; x < image->width() - m; x += 4, ++probes)
-                differing += near(image->pixel(x, y), green, 24) ? 0 : 1;
-        QVERIFY2(differing > probes / 20, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(probes)));
+        // The same view drawn again, once settled, over the same backdrop, and on its own over
+        // nothing.
+        const auto scene = ShareImage::buildScene(*shot);
+        QTest::qWait(ShareImage::settleMs);
+        const std::optional<QImage> backdrop = ShareImage::wallpaper(ShareImage::backdropFor(*shot), picture_->currentPicturePath());
+        QVERIFY(backdrop);
+        const std::optional<QImage> again = ShareImage::compose(*shot, *scene, backdrop);
+        QImage clear(image->size(), QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        const std::optional<QImage> alone = ShareImage::compose(*shot, *scene, clear);
+        QVERIFY(again && alone);
+        const QRect inside(QPoint(96, 96), ShareImage::pixelsFor(shot->size, g));
+        qint64 drawn = 0, differing = 0, margin = 0;
+        for (int y = 0; y < image->height(); ++y) {
+            for (int x = 0; x < image->width(); ++x) {
+                const QRgb p = image->pixel(x, y);
+                if (!near(p, QColor::fromRgba(again->pixel(x, y)), 2))
+                    ++differing;
+                if (inside.contains(x, y)) {
+                    drawn += qAlpha(alone->pixel(x, y)) > 0 ? 1 : 0;
+                    continue;
+                }
+                QCOMPARE(qAlpha(alone->pixel(x, y)), 0);
+                ++margin;
+                // Blurred stripes are one green, but near the sides, where the outermost stripe
+                // is repeated outward, only between the two.
+                const bool side = x < 200 || x >= image->width() - 200;
+                if (!near(p, green, side ? 21 : 6))
+                    QFAIL(qPrintable(QStringLiteral("margin (%1, %2) is %3").arg(x).arg(y).arg(describe(p))));
+            }
+        }
+        QVERIFY(margin > 0);
+        // The view drew a good part of its rectangle; an orbit's clock may turn in between.
+        const qint64 area = qint64(inside.width()) * inside.height();
+        QVERIFY2(drawn > area / 5, qPrintable(QString::number(drawn)));
+        QVERIFY2(differing < area / 100, qPrintable(QString::number(differing)));
         QCOMPARE(sounds_->beeps(), 0);
     }
 
@@ -528,6 +620,7 @@ private slots:
         const QSizeF canvas = shot->size + QSizeF(96, 96);
         QCOMPARE(saved.size(), ShareImage::pixelsFor(canvas, ShareImage::scaleFor(canvas)));
         QCOMPARE(sounds_->beeps(), 0);
+        QCOMPARE(mainThreadSaves_.load(), 0);
     }
 };
 
