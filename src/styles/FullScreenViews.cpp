@@ -155,20 +155,42 @@ QString FullScreenCell::labelOf(const Tile& tile)
 }
 
 FullScreenCell::FullScreenCell(const TileAddress& address, const Tile& tile, double scale, QGraphicsItem* parent)
-    : QGraphicsObject(parent), address_(address), scale_(scale), label_(labelOf(tile))
+    : QGraphicsObject(parent), address_(address), scale_(scale)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
-    // The label's shadow is a blur: drawn once, then copied.
+    // Moves (scrolling) copy the cached picture; only a change of the cell repaints it.
     setCacheMode(DeviceCoordinateCache);
-    if (!tile.action)
+    reset(address, tile);
+}
+
+void FullScreenCell::reset(const TileAddress& address, const Tile& tile)
+{
+    address_ = address;
+    const QString label = labelOf(tile);
+    if (label != label_) {
+        label_ = label;
+        labelInk_ = QImage();
+    }
+    hovering_ = false;
+    if (!tile.action) {
+        if (tileView_)
+            tileView_->hide();
+        update();
         return;
-    const QRectF frame = G::tileFrame(scale_);
-    tileView_ = new StyleTileView(address_, frame.width(), this);
-    tileView_->setPos(frame.topLeft());
-    boost_ = new SpringAnimator(Spring{hoverResponse, hoverDamping}, this);
+    }
+    if (!tileView_) {
+        const QRectF frame = G::tileFrame(scale_);
+        tileView_ = new StyleTileView(address_, frame.width(), this);
+        tileView_->setPos(frame.topLeft());
+        boost_ = new SpringAnimator(Spring{hoverResponse, hoverDamping}, this);
+        connect(boost_, &SpringAnimator::valueChanged, this, [this] { tileView_->setHoverBoost(boost_->toReal()); });
+        tileView_->setOnHover([this](bool inside) { setHovering(inside); });
+    }
+    tileView_->setAddress(address_);
+    tileView_->show();
     boost_->setValue(0.0);
-    connect(boost_, &SpringAnimator::valueChanged, this, [this] { tileView_->setHoverBoost(boost_->toReal()); });
-    tileView_->setOnHover([this](bool inside) { setHovering(inside); });
+    tileView_->setHoverBoost(0);
+    update();
 }
 
 QRectF FullScreenCell::boundingRect() const
@@ -216,29 +238,42 @@ void FullScreenCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     painter->setRenderHint(QPainter::Antialiasing);
     if (selected_)
         painter->fillPath(Materials::continuousRoundedRect(boundingRect(), G::highlightRadius * scale_), highlightColor);
-    if (label_.isEmpty())
-        return;
+    if (!label_.isEmpty())
+        paintLabel(painter);
+}
+
+void FullScreenCell::paintLabel(QPainter* painter)
+{
     const QRectF frame = G::labelFrame(scale_);
-    const QFont font = systemFont(G::labelFontSize * scale_);
-    const QString text = QFontMetricsF(font).elidedText(label_, Qt::ElideRight, frame.width());
-    // The shadow: the text's alpha blurred by 2, black at 35 %, one point down.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    QImage ink((frame.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-    ink.setDevicePixelRatio(ratio);
-    ink.fill(Qt::transparent);
-    {
-        QPainter p(&ink);
+    if (labelInk_.isNull() || labelInk_.devicePixelRatio() != ratio) {
+        // The text over its shadow (the text's alpha blurred by 2, black at 35 %, one point
+        // down), made once: a blur is too dear for every repaint of the cell.
+        const QFont font = systemFont(G::labelFontSize * scale_);
+        const QString text = QFontMetricsF(font).elidedText(label_, Qt::ElideRight, frame.width());
+        QImage ink((frame.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        ink.setDevicePixelRatio(ratio);
+        ink.fill(Qt::transparent);
+        {
+            QPainter p(&ink);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(QPointF(), frame.size()), Qt::AlignCenter, text);
+        }
+        const Materials::Shadow shadow{QColor(0, 0, 0, 89), 2, QPointF(0, 1)};
+        int margin = 0;
+        labelInk_ = Materials::shadowOf(ink, shadow, &margin);
+        QPainter p(&labelInk_);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(QPointF(), frame.size()), Qt::AlignCenter, text);
+        p.setPen(white(0.92));
+        // The shadow lies one point lower than the text: the text goes a point up in it.
+        const QPointF at(margin / ratio, margin / ratio - shadow.offset.y());
+        p.drawText(QRectF(at, frame.size()), Qt::AlignCenter, text);
+        labelOrigin_ = QPointF(-margin / ratio, -margin / ratio + shadow.offset.y());
     }
-    int margin = 0;
-    const QImage shadow = Materials::shadowOf(ink, Materials::Shadow{QColor(0, 0, 0, 89), 2, QPointF(0, 1)}, &margin);
-    painter->drawImage(frame.topLeft() + QPointF(-margin / ratio, -margin / ratio + 1), shadow);
-    painter->setFont(font);
-    painter->setPen(white(0.92));
-    painter->drawText(frame, Qt::AlignCenter, text);
+    painter->drawImage(frame.topLeft() + labelOrigin_, labelInk_);
 }
 
 // --- FullScreenCard --------------------------------------------------------------------------
@@ -443,16 +478,87 @@ FullScreenResultGrid::FullScreenResultGrid(FullScreenModel* model, const QSizeF&
     setFlag(ItemClipsChildrenToShape);
     setAcceptedMouseButtons(Qt::LeftButton);
     SurfacePanel::markScrollBackground(this);
-    const QList<TileAddress>& results = model_->results();
-    addresses_ = results;
-    geometry_ = G::resultGrid(int(results.size()), area_.width() - G::roomInset);
-    const double left = G::roomInset / 2;
-    for (int i = 0; i < results.size(); ++i) {
-        auto* cell = new FullScreenCell(results[i], model_->tile(results[i]), 1, content_);
-        cell->setPos(geometry_.cellFrame(i).topLeft() + QPointF(left, 0));
-        cells_.append(cell);
+    setResults(model_->results());
+}
+
+void FullScreenResultGrid::setResults(const QList<TileAddress>& results)
+{
+    if (results == addresses_ && !live_.isEmpty())
+        return;
+    // Every cell goes aside; filling takes back first those that showed the same result, so
+    // their pictures are kept.
+    for (FullScreenCell* cell : std::as_const(live_)) {
+        cell->hide();
+        spare_.append(cell);
     }
-    updateSelection();
+    live_.clear();
+    addresses_ = results;
+    geometry_ = G::resultGrid(int(addresses_.size()), area_.width() - G::roomInset);
+    offset_ = 0;
+    content_->setPos(0, 0);
+    fill();
+}
+
+QList<FullScreenCell*> FullScreenResultGrid::cells() const
+{
+    QList<int> positions = live_.keys();
+    std::sort(positions.begin(), positions.end());
+    QList<FullScreenCell*> out;
+    for (int position : std::as_const(positions))
+        out.append(live_.value(position));
+    return out;
+}
+
+QPointF FullScreenResultGrid::cellPos(int position) const
+{
+    return geometry_.cellFrame(position).topLeft() + QPointF(G::roomInset / 2, 0);
+}
+
+void FullScreenResultGrid::fill()
+{
+    const int count = int(addresses_.size());
+    const int columns = std::max(geometry_.columns, 1);
+    const double rowStep = G::cellHeight + G::rowGap;
+    // The rows in sight, and one more each way so a short scroll finds its cells ready.
+    const int firstRow = std::max(0, int(std::floor((offset_ - G::resultPadding) / rowStep)) - 1);
+    const int lastRow = int(std::floor((offset_ + area_.height() - G::resultPadding) / rowStep)) + 1;
+    const int first = std::min(count, firstRow * columns);
+    const int end = std::min<qint64>(count, qint64(lastRow + 1) * columns);
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (it.key() < first || it.key() >= end) {
+            it.value()->hide();
+            spare_.append(it.value());
+            it = live_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const std::optional<int> selected = model_->selectedResult();
+    for (int i = first; i < end; ++i) {
+        if (live_.contains(i))
+            continue;
+        const TileAddress& address = addresses_[i];
+        FullScreenCell* cell = nullptr;
+        // A spare that last showed this result keeps its picture.
+        for (qsizetype k = spare_.size() - 1; k >= 0; --k) {
+            if (spare_[k]->address() == address) {
+                cell = spare_.takeAt(k);
+                break;
+            }
+        }
+        if (cell) {
+            cell->reset(address, model_->tile(address));
+        } else if (!spare_.isEmpty()) {
+            cell = spare_.takeLast();
+            cell->reset(address, model_->tile(address));
+        } else {
+            cell = new FullScreenCell(address, model_->tile(address), 1, content_);
+        }
+        cell->setPos(cellPos(i));
+        cell->setSelected(selected == i);
+        cell->show();
+        live_.insert(i, cell);
+    }
 }
 
 double FullScreenResultGrid::maxOffset() const
@@ -467,13 +573,15 @@ void FullScreenResultGrid::setOffset(double offset)
         return;
     offset_ = offset;
     content_->setPos(0, -offset_);
+    fill();
 }
 
 void FullScreenResultGrid::reveal(int position)
 {
-    if (position < 0 || position >= cells_.size())
+    if (position < 0 || position >= addresses_.size())
         return;
-    const QRectF frame = geometry_.cellFrame(position);
+    const double outset = G::highlightOutset;
+    const QRectF frame = geometry_.cellFrame(position).adjusted(0, -outset, 0, outset);
     if (frame.top() < offset_)
         setOffset(frame.top());
     else if (frame.bottom() > offset_ + area_.height())
@@ -483,8 +591,8 @@ void FullScreenResultGrid::reveal(int position)
 void FullScreenResultGrid::updateSelection()
 {
     const std::optional<int> selected = model_->selectedResult();
-    for (int i = 0; i < cells_.size(); ++i)
-        cells_[i]->setSelected(selected == i);
+    for (auto it = live_.cbegin(); it != live_.cend(); ++it)
+        it.value()->setSelected(selected == it.key());
 }
 
 void FullScreenResultGrid::wheelEvent(QGraphicsSceneWheelEvent* event)
@@ -731,8 +839,7 @@ FullScreenView::FullScreenView(FullScreenModel* model, QGraphicsItem* parent)
             folderDim_->setOpacity(p);
         if (folder_) {
             folder_->setOpacity(p);
-            const bool reduce = platform::reduceMotion();
-            folder_->setScale(reduce ? 1.0 : folderStartScale + (1 - folderStartScale) * p);
+            folder_->setScale(folderStartScale + (1 - folderStartScale) * p);
         }
     });
     connect(folderFade_, &QVariantAnimation::finished, this, [this] {
@@ -888,13 +995,16 @@ void FullScreenView::updateMode()
     if (!model_->results().isEmpty()) {
         if (noMatch_)
             noMatch_->hide();
-        // New results get a fresh grid, at its top; the same ones keep theirs.
+        // New results start at the top of the grid; the same ones stay where they were.
         if (grid_ && grid_->addresses() == model_->results())
             return;
-        delete grid_;
-        grid_ = new FullScreenResultGrid(model_, QSizeF(W, below), this);
-        grid_->setZValue(contentZ);
-        grid_->setPos(0, G::contentTop);
+        if (!grid_) {
+            grid_ = new FullScreenResultGrid(model_, QSizeF(W, below), this);
+            grid_->setZValue(contentZ);
+            grid_->setPos(0, G::contentTop);
+        } else {
+            grid_->setResults(model_->results());
+        }
         if (const auto selected = model_->selectedResult())
             grid_->reveal(*selected);
         return;
@@ -934,7 +1044,8 @@ void FullScreenView::applyShown(bool animated)
 void FullScreenView::applyFolder(bool animated)
 {
     const std::optional<TileAddress>& open = model_->openFolder();
-    animated = animated && !isStatic();
+    // Under Reduce Motion the panel comes and goes at once.
+    animated = animated && !isStatic() && !platform::reduceMotion();
     folderFade_->stop();
     if (!open) {
         if (animated && folder_) {
@@ -974,7 +1085,7 @@ void FullScreenView::applyFolder(bool animated)
     }
     folder_->setOpacity(from);
     folderDim_->setOpacity(from);
-    folder_->setScale(platform::reduceMotion() ? 1.0 : folderStartScale + (1 - folderStartScale) * from);
+    folder_->setScale(folderStartScale + (1 - folderStartScale) * from);
     folderFade_->setStartValue(from);
     folderFade_->setEndValue(1.0);
     folderFade_->start();

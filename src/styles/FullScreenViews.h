@@ -4,6 +4,7 @@
 #include "styles/FullScreenGeometry.h"
 
 #include <QGraphicsObject>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -85,6 +86,8 @@ public:
     FullScreenCell(const TileAddress& address, const Tile& tile, double scale, QGraphicsItem* parent = nullptr);
 
     const TileAddress& address() const { return address_; }
+    // Shows another slot in the same cell (the result grid reuses its cells as results change).
+    void reset(const TileAddress& address, const Tile& tile);
     // The name drawn under the tile: its label, else its action's default label; empty for an
     // empty slot.
     static QString labelOf(const Tile& tile);
@@ -105,6 +108,8 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    void paintLabel(QPainter* painter);
+
     TileAddress address_;
     double scale_;
     QString label_;
@@ -112,6 +117,8 @@ private:
     bool hovering_ = false;
     StyleTileView* tileView_ = nullptr;
     SpringAnimator* boost_ = nullptr;
+    QImage labelInk_;  // the label with its shadow, made on first paint at the device's ratio
+    QPointF labelOrigin_;  // where that picture goes from the label frame's corner
 };
 
 class FullScreenStrip;
@@ -196,7 +203,9 @@ private:
 };
 
 // The search results in rows at full size, scrolling vertically when taller than its area.
-// Never reads past the results. Its bare background is a scroll background.
+// Only the rows in sight (and one more each way) have cells; they are reused as the results
+// change and as it scrolls, a cell staying with its result. Never reads past the results. Its
+// bare background is a scroll background.
 class FullScreenResultGrid : public QGraphicsObject {
     Q_OBJECT
 
@@ -204,13 +213,17 @@ public:
     FullScreenResultGrid(FullScreenModel* model, const QSizeF& area, QGraphicsItem* parent = nullptr);
 
     const FullScreenGeometry::ResultGrid& geometry() const { return geometry_; }
-    const QList<FullScreenCell*>& cells() const { return cells_; }
-    // The results the grid was made for.
+    // The results shown; new ones start again at the top.
+    void setResults(const QList<TileAddress>& results);
     const QList<TileAddress>& addresses() const { return addresses_; }
+    // The cell of result `position` when it is in sight; null otherwise.
+    FullScreenCell* cellAt(int position) const { return live_.value(position); }
+    // The cells in sight, in result order.
+    QList<FullScreenCell*> cells() const;
     double offset() const { return offset_; }
     double maxOffset() const;
     void setOffset(double offset);
-    // Scrolls the least that shows cell `position`.
+    // Scrolls the least that shows cell `position` with its highlight.
     void reveal(int position);
     void updateSelection();
 
@@ -223,12 +236,17 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    // Gives every position in sight a cell and puts the others' cells aside.
+    void fill();
+    QPointF cellPos(int position) const;
+
     FullScreenModel* model_;
     QSizeF area_;
     FullScreenGeometry::ResultGrid geometry_;
     QGraphicsObject* content_;
-    QList<FullScreenCell*> cells_;
     QList<TileAddress> addresses_;
+    QHash<int, FullScreenCell*> live_;   // by position
+    QList<FullScreenCell*> spare_;       // hidden, for reuse
     double offset_ = 0;
 };
 
@@ -277,7 +295,7 @@ private:
 // Always dark. Its opacity follows `model.shown` by itself: a change of `shown` fades to 1 in
 // `fadeInMs` or to 0 in `fadeOutMs`, ease-out (a jump while rendering a still picture), so the
 // controller only sets `shown`. The folder panel comes and goes in `folderMs`, scaling from 96 %
-// as it fades (a plain fade under Reduce Motion). Every change of `focusTick` gives the search
+// as it fades (at once under Reduce Motion). Every change of `focusTick` gives the search
 // field the keyboard and centres the current page's card.
 class FullScreenView : public QGraphicsObject {
     Q_OBJECT
