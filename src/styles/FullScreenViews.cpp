@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <limits>
+#include <vector>
 #include <cmath>
 
 namespace G = FullScreenGeometry;
@@ -86,11 +88,36 @@ QImage FullScreenVeil::blurredBackdrop(const QImage& grab)
 {
     if (grab.isNull())
         return {};
-    // A quarter-size copy blurred by a quarter of the sigma looks the same once scaled up
-    // smoothly, at a sixteenth of the work.
-    const QSize small(std::max(1, grab.width() / downscale), std::max(1, grab.height() / downscale));
-    QImage image = grab.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                       .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A copy an eighth the size blurred by an eighth of the sigma looks the same once scaled
+    // up smoothly, at a sixty-fourth of the work. The copy averages each 8 × 8 block, row by
+    // row: as good as a smooth scale under this blur, and several times quicker on a screen.
+    const QImage source = grab.format() == QImage::Format_RGB32 || grab.format() == QImage::Format_ARGB32_Premultiplied
+                              ? grab
+                              : grab.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = std::max(1, source.width() / downscale);
+    const int h = std::max(1, source.height() / downscale);
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    std::vector<quint32> sums(size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int y0 = y * downscale;
+        const int y1 = std::min(source.height(), y0 + downscale);
+        const int usedWidth = std::min(source.width(), w * downscale);
+        for (int sy = y0; sy < y1; ++sy) {
+            const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+            for (int sx = 0; sx < usedWidth; ++sx) {
+                const QRgb p = in[sx];
+                quint32* sum = &sums[size_t(sx / downscale) * 4];
+                sum[0] += qAlpha(p), sum[1] += qRed(p), sum[2] += qGreen(p), sum[3] += qBlue(p);
+            }
+        }
+        const quint32 n = quint32(std::max(1, (y1 - y0) * downscale));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const quint32* sum = &sums[size_t(x) * 4];
+            out[x] = qRgba(int(sum[1] / n), int(sum[2] / n), int(sum[3] / n), int(sum[0] / n));
+        }
+    }
     Materials::blurImage(image, blurSigma / downscale);
     // Opaque: the blur stands on black, under the dark material's tint.
     QImage out(image.size(), QImage::Format_RGB32);
@@ -158,8 +185,7 @@ FullScreenCell::FullScreenCell(const TileAddress& address, const Tile& tile, dou
     : QGraphicsObject(parent), address_(address), scale_(scale)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
-    // Moves (scrolling) copy the cached picture; only a change of the cell repaints it.
-    setCacheMode(DeviceCoordinateCache);
+    // No item cache: the label is its own picture, and the highlight a single fill.
     reset(address, tile);
 }
 
@@ -178,19 +204,24 @@ void FullScreenCell::reset(const TileAddress& address, const Tile& tile)
         update();
         return;
     }
-    if (!tileView_) {
-        const QRectF frame = G::tileFrame(scale_);
-        tileView_ = new StyleTileView(address_, frame.width(), this);
-        tileView_->setPos(frame.topLeft());
-        boost_ = new SpringAnimator(Spring{hoverResponse, hoverDamping}, this);
-        connect(boost_, &SpringAnimator::valueChanged, this, [this] { tileView_->setHoverBoost(boost_->toReal()); });
-        tileView_->setOnHover([this](bool inside) { setHovering(inside); });
-    }
+    prepareTileView();
     tileView_->setAddress(address_);
     tileView_->show();
     boost_->setValue(0.0);
     tileView_->setHoverBoost(0);
     update();
+}
+
+void FullScreenCell::prepareTileView()
+{
+    if (tileView_)
+        return;
+    const QRectF frame = G::tileFrame(scale_);
+    tileView_ = new StyleTileView(address_, frame.width(), this);
+    tileView_->setPos(frame.topLeft());
+    boost_ = new SpringAnimator(Spring{hoverResponse, hoverDamping}, this);
+    connect(boost_, &SpringAnimator::valueChanged, this, [this] { tileView_->setHoverBoost(boost_->toReal()); });
+    tileView_->setOnHover([this](bool inside) { setHovering(inside); });
 }
 
 QRectF FullScreenCell::boundingRect() const
@@ -283,10 +314,17 @@ FullScreenCard::FullScreenCard(FullScreenModel* model, int page, double scale, Q
       title_(model->name(page))
 {
     setAcceptedMouseButtons(Qt::LeftButton);
-    setCacheMode(DeviceCoordinateCache);
+}
+
+void FullScreenCard::ensureCells()
+{
+    if (!cells_.isEmpty())
+        return;
+    const double scale = card_.scale;
     const int columns = std::max(model_->columns(), 1);
     const int slotCount = columns * std::max(model_->rows(), 1);
     const QPointF origin = G::gridOrigin(card_);
+    cells_.reserve(slotCount);
     for (int i = 0; i < slotCount; ++i) {
         const TileAddress address{page_, i, std::nullopt};
         auto* cell = new FullScreenCell(address, model_->tile(address), scale, this);
@@ -303,20 +341,44 @@ void FullScreenCard::updateSelection()
         cell->setSelected(selected && *selected == cell->address());
 }
 
+namespace {
+// The card face and border, the same on every card of a strip: drawn once per size and ratio.
+QPixmap cardFace(const QSizeF& size, double radius, qreal ratio)
+{
+    static QHash<QString, QPixmap> faces;
+    const QString key = QStringLiteral("%1x%2r%3@%4").arg(size.width()).arg(size.height()).arg(radius).arg(ratio);
+    if (const auto found = faces.constFind(key); found != faces.cend())
+        return *found;
+    if (faces.size() >= 4)
+        faces.clear();
+    QPixmap face((size * ratio).toSize());
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF(), size);
+    painter.fillPath(Materials::continuousRoundedRect(box, radius), white(0.07));
+    painter.setPen(QPen(white(0.10), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(Materials::continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+    painter.end();
+    faces.insert(key, face);
+    return face;
+}
+}  // namespace
+
 void FullScreenCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const double s = card_.scale;
-    const QRectF box = boundingRect();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(Materials::continuousRoundedRect(box, G::cardRadius * s), white(0.07));
-    painter->setPen(QPen(white(0.10), 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(Materials::continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), G::cardRadius * s - 0.5));
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(QPointF(), cardFace(card_.size(), G::cardRadius * s, ratio));
     const QRectF title = G::titleFrame(card_);
     const QFont font = systemFont(G::titleFontSize * s, QFont::DemiBold);
+    if (elidedTitle_.isNull())
+        elidedTitle_ = QFontMetricsF(font).elidedText(title_, Qt::ElideRight, title.width());
     painter->setFont(font);
     painter->setPen(white(0.8));
-    painter->drawText(title, Qt::AlignTop | Qt::AlignLeft, QFontMetricsF(font).elidedText(title_, Qt::ElideRight, title.width()));
+    painter->drawText(title, Qt::AlignTop | Qt::AlignLeft, elidedTitle_);
 }
 
 void FullScreenCard::mousePressEvent(QGraphicsSceneMouseEvent* event)
@@ -361,6 +423,7 @@ FullScreenStrip::FullScreenStrip(FullScreenModel* model, const G::Strip& geometr
         card->setStrip(this);
         cards_.append(card);
     }
+    updateSight();
     glide_->setValue(0.0);
     connect(glide_, &SpringAnimator::valueChanged, this, [this] { setOffset(glide_->toReal()); });
     wheelRest_.setSingleShot(true);
@@ -391,6 +454,23 @@ void FullScreenStrip::setOffset(double offset)
         return;
     offset_ = offset;
     content_->setPos(-offset_, 0);
+    updateSight();
+}
+
+void FullScreenStrip::updateSight()
+{
+    // Cards out of sight are hidden and get their cells only when they come near: a deck of
+    // many pages would otherwise build, and walk on every frame, thousands of items.
+    const double step = geometry_.card.width + geometry_.card.gap;
+    const double from = offset_ - step;
+    const double to = offset_ + (scrolls() ? width_ : geometry_.contentWidth) + step;
+    for (FullScreenCard* card : std::as_const(cards_)) {
+        const double x = card->pos().x();
+        const bool near = x + geometry_.card.width > from && x < to;
+        if (near)
+            card->ensureCells();
+        card->setVisible(near);
+    }
 }
 
 void FullScreenStrip::centre(int page)
@@ -561,6 +641,23 @@ void FullScreenResultGrid::fill()
     }
 }
 
+int FullScreenResultGrid::screenful() const
+{
+    const int columns = FullScreenLayout::resultColumns(std::numeric_limits<int>::max(), area_.width() - G::roomInset);
+    const int rows = int(std::ceil((area_.height() - G::resultPadding) / (G::cellHeight + G::rowGap))) + 1;
+    return columns * std::max(rows, 1);
+}
+
+void FullScreenResultGrid::warm()
+{
+    for (qsizetype n = live_.size() + spare_.size(); n < screenful(); ++n) {
+        auto* cell = new FullScreenCell(TileAddress{}, Tile(), 1, content_);
+        cell->prepareTileView();
+        cell->hide();
+        spare_.append(cell);
+    }
+}
+
 double FullScreenResultGrid::maxOffset() const
 {
     return std::max(0.0, geometry_.contentSize().height() - area_.height());
@@ -619,7 +716,8 @@ FullScreenFolderPanel::FullScreenFolderPanel(FullScreenModel* model, const TileA
       card_(G::card(model->columns(), model->rows(), scale))
 {
     setAcceptedMouseButtons(Qt::LeftButton);
-    setCacheMode(DeviceCoordinateCache);
+    // No item cache: it would be redrawn on every frame of the panel's growth anyway, and the
+    // shadow, the costly part, comes from the shared shadow cache.
     const Tile tile = model_->tile(folder_);
     name_ = FolderBarView::name(tile);
     childCount_ = tile.isFolder() ? int(tile.action->tiles.size()) : 0;
@@ -884,6 +982,8 @@ FullScreenView::FullScreenView(FullScreenModel* model, QGraphicsItem* parent)
     connect(model_, &FullScreenModel::focusTickChanged, this, [this] {
         focusSearch();
         centreCurrent();
+        // Once shown, while the user has yet to type.
+        QTimer::singleShot(0, this, &FullScreenView::warmResults);
     });
     connect(model_, &FullScreenModel::shownChanged, this, [this] { applyShown(true); });
 
@@ -960,6 +1060,8 @@ void FullScreenView::rebuildContent()
     grid_ = nullptr;
     stripWasShown_ = false;
     updateMode();
+    if (model_->shown())
+        QTimer::singleShot(0, this, &FullScreenView::warmResults);
 }
 
 void FullScreenView::updateMode()
@@ -970,8 +1072,9 @@ void FullScreenView::updateMode()
     const double H = size_.height();
     const double below = H - G::contentTop;
     if (!model_->searching()) {
-        delete grid_;
-        grid_ = nullptr;
+        // The grid, with its cells, waits hidden for the next search.
+        if (grid_)
+            grid_->hide();
         if (noMatch_)
             noMatch_->hide();
         if (!strip_) {
@@ -982,6 +1085,7 @@ void FullScreenView::updateMode()
             const double x = geometry.fits ? std::round((W - geometry.contentWidth) / 2) : 0;
             strip_->setPos(x, std::round(G::contentTop + (below - geometry.card.height) / 2));
         }
+        strip_->show();
         if (!stripWasShown_) {
             // The strip comes on screen: the current page's card in the middle.
             stripWasShown_ = true;
@@ -989,28 +1093,25 @@ void FullScreenView::updateMode()
         }
         return;
     }
-    delete strip_;
-    strip_ = nullptr;
+    // Kept while searching: a deck of many pages is not rebuilt each time the search is cleared.
+    if (strip_)
+        strip_->hide();
     stripWasShown_ = false;
     if (!model_->results().isEmpty()) {
         if (noMatch_)
             noMatch_->hide();
         // New results start at the top of the grid; the same ones stay where they were.
-        if (grid_ && grid_->addresses() == model_->results())
+        ensureGrid();
+        grid_->show();
+        if (grid_->addresses() == model_->results())
             return;
-        if (!grid_) {
-            grid_ = new FullScreenResultGrid(model_, QSizeF(W, below), this);
-            grid_->setZValue(contentZ);
-            grid_->setPos(0, G::contentTop);
-        } else {
-            grid_->setResults(model_->results());
-        }
+        grid_->setResults(model_->results());
         if (const auto selected = model_->selectedResult())
             grid_->reveal(*selected);
         return;
     }
-    delete grid_;
-    grid_ = nullptr;
+    if (grid_)
+        grid_->hide();
     if (!noMatch_) {
         noMatch_ = new NoMatch(this);
         noMatch_->setZValue(contentZ);
@@ -1018,6 +1119,26 @@ void FullScreenView::updateMode()
     noMatch_->setText(noMatchFormat.arg(trimmedQuery(model_->query())), W);
     noMatch_->setPos(0, G::contentTop + G::noMatchTop);
     noMatch_->show();
+}
+
+void FullScreenView::ensureGrid()
+{
+    if (grid_)
+        return;
+    grid_ = new FullScreenResultGrid(model_, QSizeF(size_.width(), size_.height() - G::contentTop), this);
+    grid_->setZValue(contentZ);
+    grid_->setPos(0, G::contentTop);
+}
+
+void FullScreenView::warmResults()
+{
+    // The first keystroke of a search would otherwise build a screenful of tile cells.
+    if (size_.isEmpty() || isStatic())
+        return;
+    const bool shown = grid_ && grid_->isVisible();
+    ensureGrid();
+    grid_->setVisible(shown);
+    grid_->warm();
 }
 
 void FullScreenView::centreCurrent()

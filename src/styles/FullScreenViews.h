@@ -34,13 +34,13 @@ private:
 
 // The backdrop: the screen as it was just before the browser showed, blurred and drawn opaque
 // (the same picture with or without a compositor). Pictures rendered for sharing get plain black
-// at 30 % instead. The blur is made once per grab, at a quarter of the size, and kept scaled up.
+// at 30 % instead. The blur is made once per grab, at an eighth of the size, and kept scaled up.
 class FullScreenVeil : public QGraphicsObject {
     Q_OBJECT
 
 public:
     static constexpr double blurSigma = 24;  // device pixels of the grab
-    static constexpr int downscale = 4;
+    static constexpr int downscale = 8;
     static inline const QColor staticColor = QColor(0, 0, 0, 77);
     static inline const QColor tint = QColor(18, 18, 22, 110);     // the dark material over the blur
     static inline const QColor emptyColor = QColor(22, 22, 26);    // no grab
@@ -50,7 +50,7 @@ public:
     void setBackdrop(const QImage& grab);
     // The blurred, tinted, opaque picture the veil draws (null without a grab).
     const QImage& blurred() const { return blurred_; }
-    // The blur as the veil makes it: a quarter-size, blurred, tinted and opaque copy.
+    // The blur as the veil makes it: an eighth-size, blurred, tinted and opaque copy.
     static QImage blurredBackdrop(const QImage& grab);
 
     QRectF boundingRect() const override { return QRectF(QPointF(), size_); }
@@ -88,6 +88,8 @@ public:
     const TileAddress& address() const { return address_; }
     // Shows another slot in the same cell (the result grid reuses its cells as results change).
     void reset(const TileAddress& address, const Tile& tile);
+    // Makes the tile cell ahead of need (hidden until the cell shows a tile).
+    void prepareTileView();
     // The name drawn under the tile: its label, else its action's default label; empty for an
     // empty slot.
     static QString labelOf(const Tile& tile);
@@ -133,7 +135,9 @@ public:
 
     int page() const { return page_; }
     QString title() const { return title_; }
+    // The cells, once the card has come near enough to be seen (none before).
     const QList<FullScreenCell*>& cells() const { return cells_; }
+    void ensureCells();
     void updateSelection();
     void setStrip(FullScreenStrip* strip) { strip_ = strip; }
 
@@ -150,6 +154,7 @@ private:
     int page_;
     FullScreenGeometry::Card card_;
     QString title_;
+    QString elidedTitle_;
     QList<FullScreenCell*> cells_;
     FullScreenStrip* strip_ = nullptr;
     bool dragging_ = false;
@@ -180,6 +185,8 @@ public:
     // A drag on a card: moves by `dx` (points of the pointer), then `endDrag` settles.
     void dragBy(double dx);
     void endDrag();
+    // Shows the cards in sight (and one more each way), building their cells; hides the rest.
+    void updateSight();
 
     QRectF boundingRect() const override;
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
@@ -226,6 +233,10 @@ public:
     // Scrolls the least that shows cell `position` with its highlight.
     void reveal(int position);
     void updateSelection();
+    // Makes, ahead of need, the cells of a screenful of results (put aside until used).
+    void warm();
+    // How many cells a full screen of results uses.
+    int screenful() const;
 
     QRectF boundingRect() const override { return QRectF(QPointF(), area_); }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
@@ -331,8 +342,8 @@ public:
     FullScreenVeil* veil() const { return veil_; }
     FullScreenClearButton* clearButton() const { return clear_; }
     // The content in the current mode; null when another mode shows.
-    FullScreenStrip* strip() const { return strip_; }
-    FullScreenResultGrid* resultGrid() const { return grid_; }
+    FullScreenStrip* strip() const { return strip_ && strip_->isVisible() ? strip_ : nullptr; }
+    FullScreenResultGrid* resultGrid() const { return grid_ && grid_->isVisible() ? grid_ : nullptr; }
     // The no-match line as drawn; empty unless it shows.
     QString noMatchText() const;
     FullScreenFolderPanel* folderPanel() const { return folder_; }
@@ -357,6 +368,8 @@ private:
     void applyShown(bool animated);
     void applyFolder(bool animated);
     void centreCurrent();
+    void ensureGrid();
+    void warmResults();
     bool isStatic() const;
 
     FullScreenModel* model_;
