@@ -423,7 +423,13 @@ FullScreenStrip::FullScreenStrip(FullScreenModel* model, const G::Strip& geometr
         card->setStrip(this);
         cards_.append(card);
     }
-    updateSight();
+    // A scrolling strip waits for its first centring to know which cards are in sight.
+    if (scrolls()) {
+        for (FullScreenCard* card : std::as_const(cards_))
+            card->hide();
+    } else {
+        updateSight();
+    }
     glide_->setValue(0.0);
     connect(glide_, &SpringAnimator::valueChanged, this, [this] { setOffset(glide_->toReal()); });
     wheelRest_.setSingleShot(true);
@@ -475,10 +481,11 @@ void FullScreenStrip::updateSight()
 
 void FullScreenStrip::centre(int page)
 {
-    if (!scrolls() || page < 0 || page >= cards_.size())
-        return;
-    glide_->setValue(snap().centredOffset(page, width_));
-    setOffset(glide_->toReal());
+    if (scrolls() && page >= 0 && page < cards_.size()) {
+        glide_->setValue(snap().centredOffset(page, width_));
+        setOffset(glide_->toReal());
+    }
+    updateSight();
 }
 
 void FullScreenStrip::settle(double velocity)

@@ -177,7 +177,7 @@ public:
     double maxOffset() const;
     // Moves the content at once (clamped).
     void setOffset(double offset);
-    // Centres card `page` at once; a page without a card is left alone.
+    // Centres card `page` at once; a page without a card moves nothing.
     void centre(int page);
     // Comes to rest from where it is (through the snap), animated unless motion is reduced.
     void settle(double velocity = 0);

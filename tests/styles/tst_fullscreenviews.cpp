@@ -15,6 +15,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QGraphicsView>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -265,6 +266,43 @@ private slots:
         QVERIFY(hasInk(image, QRect(int(cell.x()) + 30, int(cell.y()) + 83, 44, 11), 150));
         const QPointF empty = strip->pos() + home->pos() + home->cells()[1]->pos();
         QVERIFY(!hasInk(image, QRect(int(empty.x()) + 10, int(empty.y()) + 83, 84, 11), 90));
+        if (qEnvironmentVariableIsSet("FULLSCREEN_SHOTS")) {
+            QImage desk(1440, 900, QImage::Format_RGB32);
+            QPainter painter(&desk);
+            QLinearGradient gradient(0, 0, 1440, 900);
+            gradient.setColorAt(0, QColor(40, 90, 160));
+            gradient.setColorAt(1, QColor(190, 90, 60));
+            painter.fillRect(desk.rect(), gradient);
+            painter.fillRect(QRect(100, 120, 500, 300), QColor(240, 240, 235));
+            painter.end();
+            stage.view->setBackdrop(desk);
+            stage.model.setSelectedPage(TileAddress{0, 4, std::nullopt});
+            stage.save(stage.live(), "cards-live");
+        }
+    }
+
+    // A deck of many pages builds and draws only the cards near the middle.
+    void farCardsWait()
+    {
+        Stage stage(pagesOf(20));
+        stage.model.setCurrentPage(10);
+        stage.model.setFocusTick(1);
+        FullScreenStrip* strip = stage.view->strip();
+        const QList<FullScreenCard*>& cards = strip->cards();
+        QCOMPARE(cards.size(), 20);
+        QVERIFY(cards[10]->isVisible() && cards[9]->isVisible() && cards[11]->isVisible());
+        QCOMPARE(cards[10]->cells().size(), 9);
+        QVERIFY(!cards[0]->isVisible());
+        QVERIFY(!cards[5]->isVisible() && cards[5]->cells().isEmpty());
+        QVERIFY(!cards[19]->isVisible() && cards[19]->cells().isEmpty());
+        stage.model.setSelectedPage(TileAddress{19, 2, std::nullopt});
+        QVERIFY(cards[19]->isVisible());
+        QVERIFY(cards[19]->cells()[2]->isSelected());
+        QVERIFY(!cards[10]->isVisible());
+        // A search and back keeps the cards that were made.
+        stage.model.setQuery("p1");
+        stage.model.setQuery("");
+        QCOMPARE(stage.view->strip(), strip);
     }
 
     void stripCentres()
