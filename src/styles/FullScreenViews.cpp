@@ -343,15 +343,15 @@ void FullScreenCard::updateSelection()
 
 namespace {
 // The card face and border, the same on every card of a strip: drawn once per size and ratio.
-QPixmap cardFace(const QSizeF& size, double radius, qreal ratio)
+QImage cardFace(const QSizeF& size, double radius, qreal ratio)
 {
-    static QHash<QString, QPixmap> faces;
+    static QHash<QString, QImage> faces;
     const QString key = QStringLiteral("%1x%2r%3@%4").arg(size.width()).arg(size.height()).arg(radius).arg(ratio);
     if (const auto found = faces.constFind(key); found != faces.cend())
         return *found;
     if (faces.size() >= 4)
         faces.clear();
-    QPixmap face((size * ratio).toSize());
+    QImage face((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     face.setDevicePixelRatio(ratio);
     face.fill(Qt::transparent);
     QPainter painter(&face);
@@ -371,7 +371,7 @@ void FullScreenCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
 {
     const double s = card_.scale;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    painter->drawPixmap(QPointF(), cardFace(card_.size(), G::cardRadius * s, ratio));
+    painter->drawImage(QPointF(), cardFace(card_.size(), G::cardRadius * s, ratio));
     const QRectF title = G::titleFrame(card_);
     const QFont font = systemFont(G::titleFontSize * s, QFont::DemiBold);
     if (elidedTitle_.isNull())

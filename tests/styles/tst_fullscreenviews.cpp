@@ -210,6 +210,31 @@ private slots:
         QCOMPARE(grid.contentSize().height(), height);
     }
 
+    // Each keystroke searches every tile: plain ASCII labels are compared in place, the rest
+    // folded. Both ways ignore case and marks alike.
+    void searchFolds_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("lower in mixed") << "saf" << "Safari" << true;
+        QTest::newRow("upper in lower") << "SAF" << "safari" << true;
+        QTest::newRow("plain finds marked") << "cafe" << "Café" << true;
+        QTest::newRow("marked finds plain") << "café" << "Cafe" << true;
+        QTest::newRow("marked upper finds marked") << "CAFÉ" << "café" << true;
+        QTest::newRow("mark alone") << "é" << "Élan" << true;
+        QTest::newRow("not there") << "x" << "Safari" << false;
+        QTest::newRow("not there, marked label") << "z" << "Café" << false;
+    }
+    void searchFolds()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, label);
+        QFETCH(bool, found);
+        const QList<TileAddress> results = FullScreenSearch::matches(query, {page({app(label)})}, 9);
+        QCOMPARE(results.size(), found ? 1 : 0);
+    }
+
     void cellPieces_data()
     {
         QTest::addColumn<double>("scale");
