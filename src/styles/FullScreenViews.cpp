@@ -869,9 +869,13 @@ public:
     QRectF boundingRect() const override { return {0, 0, width_, 24}; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
-        painter->setFont(systemFont(17));
+        const QFont font = systemFont(17);
+        painter->setFont(font);
         painter->setPen(white(0.6));
-        painter->drawText(boundingRect(), Qt::AlignHCenter | Qt::AlignTop, text_);
+        // A long query keeps the line on the screen, cut short in the middle of the query.
+        const double room = std::max(0.0, width_ - G::roomInset);
+        painter->drawText(boundingRect(), Qt::AlignHCenter | Qt::AlignTop,
+                          QFontMetricsF(font).elidedText(text_, Qt::ElideMiddle, room));
     }
 
 private:

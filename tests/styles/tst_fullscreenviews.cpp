@@ -8,10 +8,12 @@
 #include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeMotion.h"
+#include "platform/fake/FakeWindowLevels.h"
 #include "styles/FullScreenGeometry.h"
 #include "styles/FullScreenModel.h"
 #include "styles/FullScreenViews.h"
 #include "styles/StyleTileView.h"
+#include "styles/SurfacePanel.h"
 #include "support/TestEnvironment.h"
 
 #include <QGraphicsView>
@@ -494,6 +496,51 @@ private slots:
         QTest::mouseClick(window.viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(stage.veilClicks, veilClicks);
         QCOMPARE(stage.folderCloses, 0);
+    }
+
+    // In the surface's window a press on a bare scroll background goes to the panel's handler
+    // before any item sees it; a press on a card reaches the card and stops there.
+    void bareScrollInThePanel_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("bare");
+        QTest::newRow("bare strip") << "" << QPoint(300, 600) << 1;
+        QTest::newRow("card") << "" << QPoint(528, 600) << 0;
+        // Nine results in one row of 8 and one of 1 from x = 220.
+        QTest::newRow("bare result grid") << "p0t" << QPoint(200, 600) << 1;
+        QTest::newRow("result cell off the tile") << "p0t" << QPoint(230, 225) << 0;
+    }
+    void bareScrollInThePanel()
+    {
+        QFETCH(QString, query);
+        QFETCH(QPoint, at);
+        QFETCH(int, bare);
+        platform::installService<platform::WindowLevels>(std::make_unique<platform::FakeWindowLevels>());
+        const Pages pages = pagesOf(4);
+        TileStore::shared().setPages(pages);
+        SurfacePanel panel(QRect(0, 0, 1440, 900), true, ViewContext{nullptr, FolderHost::fullScreen, false});
+        FullScreenModel model;
+        model.setColumns(3);
+        model.setRows(3);
+        model.setPages(pages);
+        int veil = 0;
+        int bareClicks = 0;
+        model.onVeilClick = [&] { ++veil; };
+        panel.setOnBareScrollClick([&] { ++bareClicks; });
+        auto* view = new FullScreenView(&model);
+        panel.scene()->addItem(view);
+        view->setSize({1440, 900});
+        model.setShown(true);
+        model.setQuery(query);
+        view->finishTransitions();
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCOMPARE(panel.view()->mapToScene(QPoint(0, 0)), QPointF(0, 0));
+        QTest::mouseClick(panel.view()->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(bareClicks, bare);
+        QCOMPARE(veil, 0);
+        platform::resetService<platform::WindowLevels>();
     }
 
     void focusOnEveryShow()
