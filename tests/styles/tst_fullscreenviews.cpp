@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(results.size(), found ? 1 : 0);
     }
 
-    void cellPieces_data()
+    void cellFrames_data()
     {
         QTest::addColumn<double>("scale");
         QTest::addColumn<QRectF>("tile");
@@ -246,7 +246,7 @@ private slots:
         QTest::newRow("full") << 1.0 << QRectF(14, 0, 76, 76) << QRectF(0, 82, 104, 14) << 9.0;
         QTest::newRow("smallest") << 0.6 << QRectF(8.4, 0, 45.6, 45.6) << QRectF(0, 49.2, 62.4, 8.4) << 5.0;
     }
-    void cellPieces()
+    void cellFrames()
     {
         QFETCH(double, scale);
         QFETCH(QRectF, tile);
