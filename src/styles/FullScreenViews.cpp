@@ -791,7 +791,7 @@ void FullScreenFolderPanel::mousePressEvent(QGraphicsSceneMouseEvent* event)
         event->ignore();
 }
 
-// --- FullScreenView's pieces -----------------------------------------------------------------
+// --- FullScreenView's inner items ------------------------------------------------------------
 
 // A colour over the whole panel whose click runs `onClick`.
 class FullScreenView::Dim : public QGraphicsObject {
