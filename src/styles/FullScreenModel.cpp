@@ -25,6 +25,11 @@ QString searchableText(const Tile& tile)
 {
     return tile.label.isEmpty() ? tile.action->defaultLabel() : tile.label;
 }
+
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
 }  // namespace
 
 QList<TileAddress> matches(const QString& query, const Pages& pages, int slotCount)
@@ -33,7 +38,15 @@ QList<TileAddress> matches(const QString& query, const Pages& pages, int slotCou
     if (trimmed.isEmpty())
         return {};
     const QString needle = folded(trimmed);
-    const auto found = [&needle](const Tile& tile) { return folded(searchableText(tile)).contains(needle); };
+    const bool asciiNeedle = isAscii(needle);
+    const auto found = [&](const Tile& tile) {
+        const QString text = searchableText(tile);
+        // Plain ASCII has no marks to drop and folds as it lower-cases: compared in place, as
+        // each keystroke searches every tile.
+        if (asciiNeedle && isAscii(text))
+            return text.contains(needle, Qt::CaseInsensitive);
+        return folded(text).contains(needle);
+    };
 
     QList<TileAddress> out;
     for (int p = 0; p < pages.size(); ++p) {

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <limits>
+#include <vector>
 #include <cmath>
 
 namespace G = FullScreenGeometry;
@@ -86,11 +88,36 @@ QImage FullScreenVeil::blurredBackdrop(const QImage& grab)
 {
     if (grab.isNull())
         return {};
-    // A quarter-size copy blurred by a quarter of the sigma looks the same once scaled up
-    // smoothly, at a sixteenth of the work.
-    const QSize small(std::max(1, grab.width() / downscale), std::max(1, grab.height() / downscale));
-    QImage image = grab.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                       .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A copy an eighth the size blurred by an eighth of the sigma looks the same once scaled
+    // up smoothly, at a sixty-fourth of the work. The copy averages each 8 × 8 block, row by
+    // row: as good as a smooth scale under this blur, and several times quicker on a screen.
+    const QImage source = grab.format() == QImage::Format_RGB32 || grab.format() == QImage::Format_ARGB32_Premultiplied
+                              ? grab
+                              : grab.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = std::max(1, source.width() / downscale);
+    const int h = std::max(1, source.height() / downscale);
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    std::vector<quint32> sums(size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int y0 = y * downscale;
+        const int y1 = std::min(source.height(), y0 + downscale);
+        const int usedWidth = std::min(source.width(), w * downscale);
+        for (int sy = y0; sy < y1; ++sy) {
+            const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+            for (int sx = 0; sx < usedWidth; ++sx) {
+                const QRgb p = in[sx];
+                quint32* sum = &sums[size_t(sx / downscale) * 4];
+                sum[0] += qAlpha(p), sum[1] += qRed(p), sum[2] += qGreen(p), sum[3] += qBlue(p);
+            }
+        }
+        const quint32 n = quint32(std::max(1, (y1 - y0) * downscale));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const quint32* sum = &sums[size_t(x) * 4];
+            out[x] = qRgba(int(sum[1] / n), int(sum[2] / n), int(sum[3] / n), int(sum[0] / n));
+        }
+    }
     Materials::blurImage(image, blurSigma / downscale);
     // Opaque: the blur stands on black, under the dark material's tint.
     QImage out(image.size(), QImage::Format_RGB32);
@@ -155,18 +182,44 @@ QString FullScreenCell::labelOf(const Tile& tile)
 }
 
 FullScreenCell::FullScreenCell(const TileAddress& address, const Tile& tile, double scale, QGraphicsItem* parent)
-    : QGraphicsObject(parent), address_(address), scale_(scale), label_(labelOf(tile))
+    : QGraphicsObject(parent), address_(address), scale_(scale)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
-    // The label's shadow is a blur: drawn once, then copied.
-    setCacheMode(DeviceCoordinateCache);
-    if (!tile.action)
+    // No item cache: the label is its own picture, and the highlight a single fill.
+    reset(address, tile);
+}
+
+void FullScreenCell::reset(const TileAddress& address, const Tile& tile)
+{
+    address_ = address;
+    const QString label = labelOf(tile);
+    if (label != label_) {
+        label_ = label;
+        labelInk_ = QImage();
+    }
+    hovering_ = false;
+    if (!tile.action) {
+        if (tileView_)
+            tileView_->hide();
+        update();
+        return;
+    }
+    prepareTileView();
+    tileView_->setAddress(address_);
+    tileView_->show();
+    boost_->setValue(0.0);
+    tileView_->setHoverBoost(0);
+    update();
+}
+
+void FullScreenCell::prepareTileView()
+{
+    if (tileView_)
         return;
     const QRectF frame = G::tileFrame(scale_);
     tileView_ = new StyleTileView(address_, frame.width(), this);
     tileView_->setPos(frame.topLeft());
     boost_ = new SpringAnimator(Spring{hoverResponse, hoverDamping}, this);
-    boost_->setValue(0.0);
     connect(boost_, &SpringAnimator::valueChanged, this, [this] { tileView_->setHoverBoost(boost_->toReal()); });
     tileView_->setOnHover([this](bool inside) { setHovering(inside); });
 }
@@ -216,29 +269,42 @@ void FullScreenCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     painter->setRenderHint(QPainter::Antialiasing);
     if (selected_)
         painter->fillPath(Materials::continuousRoundedRect(boundingRect(), G::highlightRadius * scale_), highlightColor);
-    if (label_.isEmpty())
-        return;
+    if (!label_.isEmpty())
+        paintLabel(painter);
+}
+
+void FullScreenCell::paintLabel(QPainter* painter)
+{
     const QRectF frame = G::labelFrame(scale_);
-    const QFont font = systemFont(G::labelFontSize * scale_);
-    const QString text = QFontMetricsF(font).elidedText(label_, Qt::ElideRight, frame.width());
-    // The shadow: the text's alpha blurred by 2, black at 35 %, one point down.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    QImage ink((frame.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-    ink.setDevicePixelRatio(ratio);
-    ink.fill(Qt::transparent);
-    {
-        QPainter p(&ink);
+    if (labelInk_.isNull() || labelInk_.devicePixelRatio() != ratio) {
+        // The text over its shadow (the text's alpha blurred by 2, black at 35 %, one point
+        // down), made once: a blur is too dear for every repaint of the cell.
+        const QFont font = systemFont(G::labelFontSize * scale_);
+        const QString text = QFontMetricsF(font).elidedText(label_, Qt::ElideRight, frame.width());
+        QImage ink((frame.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        ink.setDevicePixelRatio(ratio);
+        ink.fill(Qt::transparent);
+        {
+            QPainter p(&ink);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QRectF(QPointF(), frame.size()), Qt::AlignCenter, text);
+        }
+        const Materials::Shadow shadow{QColor(0, 0, 0, 89), 2, QPointF(0, 1)};
+        int margin = 0;
+        labelInk_ = Materials::shadowOf(ink, shadow, &margin);
+        QPainter p(&labelInk_);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(QPointF(), frame.size()), Qt::AlignCenter, text);
+        p.setPen(white(0.92));
+        // The shadow lies one point lower than the text: the text goes a point up in it.
+        const QPointF at(margin / ratio, margin / ratio - shadow.offset.y());
+        p.drawText(QRectF(at, frame.size()), Qt::AlignCenter, text);
+        labelOrigin_ = QPointF(-margin / ratio, -margin / ratio + shadow.offset.y());
     }
-    int margin = 0;
-    const QImage shadow = Materials::shadowOf(ink, Materials::Shadow{QColor(0, 0, 0, 89), 2, QPointF(0, 1)}, &margin);
-    painter->drawImage(frame.topLeft() + QPointF(-margin / ratio, -margin / ratio + 1), shadow);
-    painter->setFont(font);
-    painter->setPen(white(0.92));
-    painter->drawText(frame, Qt::AlignCenter, text);
+    painter->drawImage(frame.topLeft() + labelOrigin_, labelInk_);
 }
 
 // --- FullScreenCard --------------------------------------------------------------------------
@@ -248,10 +314,17 @@ FullScreenCard::FullScreenCard(FullScreenModel* model, int page, double scale, Q
       title_(model->name(page))
 {
     setAcceptedMouseButtons(Qt::LeftButton);
-    setCacheMode(DeviceCoordinateCache);
+}
+
+void FullScreenCard::ensureCells()
+{
+    if (!cells_.isEmpty())
+        return;
+    const double scale = card_.scale;
     const int columns = std::max(model_->columns(), 1);
     const int slotCount = columns * std::max(model_->rows(), 1);
     const QPointF origin = G::gridOrigin(card_);
+    cells_.reserve(slotCount);
     for (int i = 0; i < slotCount; ++i) {
         const TileAddress address{page_, i, std::nullopt};
         auto* cell = new FullScreenCell(address, model_->tile(address), scale, this);
@@ -268,20 +341,44 @@ void FullScreenCard::updateSelection()
         cell->setSelected(selected && *selected == cell->address());
 }
 
+namespace {
+// The card face and border, the same on every card of a strip: drawn once per size and ratio.
+QImage cardFace(const QSizeF& size, double radius, qreal ratio)
+{
+    static QHash<QString, QImage> faces;
+    const QString key = QStringLiteral("%1x%2r%3@%4").arg(size.width()).arg(size.height()).arg(radius).arg(ratio);
+    if (const auto found = faces.constFind(key); found != faces.cend())
+        return *found;
+    if (faces.size() >= 4)
+        faces.clear();
+    QImage face((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF(), size);
+    painter.fillPath(Materials::continuousRoundedRect(box, radius), white(0.07));
+    painter.setPen(QPen(white(0.10), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(Materials::continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+    painter.end();
+    faces.insert(key, face);
+    return face;
+}
+}  // namespace
+
 void FullScreenCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const double s = card_.scale;
-    const QRectF box = boundingRect();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(Materials::continuousRoundedRect(box, G::cardRadius * s), white(0.07));
-    painter->setPen(QPen(white(0.10), 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(Materials::continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), G::cardRadius * s - 0.5));
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawImage(QPointF(), cardFace(card_.size(), G::cardRadius * s, ratio));
     const QRectF title = G::titleFrame(card_);
     const QFont font = systemFont(G::titleFontSize * s, QFont::DemiBold);
+    if (elidedTitle_.isNull())
+        elidedTitle_ = QFontMetricsF(font).elidedText(title_, Qt::ElideRight, title.width());
     painter->setFont(font);
     painter->setPen(white(0.8));
-    painter->drawText(title, Qt::AlignTop | Qt::AlignLeft, QFontMetricsF(font).elidedText(title_, Qt::ElideRight, title.width()));
+    painter->drawText(title, Qt::AlignTop | Qt::AlignLeft, elidedTitle_);
 }
 
 void FullScreenCard::mousePressEvent(QGraphicsSceneMouseEvent* event)
@@ -326,6 +423,13 @@ FullScreenStrip::FullScreenStrip(FullScreenModel* model, const G::Strip& geometr
         card->setStrip(this);
         cards_.append(card);
     }
+    // A scrolling strip waits for its first centring to know which cards are in sight.
+    if (scrolls()) {
+        for (FullScreenCard* card : std::as_const(cards_))
+            card->hide();
+    } else {
+        updateSight();
+    }
     glide_->setValue(0.0);
     connect(glide_, &SpringAnimator::valueChanged, this, [this] { setOffset(glide_->toReal()); });
     wheelRest_.setSingleShot(true);
@@ -356,14 +460,32 @@ void FullScreenStrip::setOffset(double offset)
         return;
     offset_ = offset;
     content_->setPos(-offset_, 0);
+    updateSight();
+}
+
+void FullScreenStrip::updateSight()
+{
+    // Cards out of sight are hidden and get their cells only when they come near: a deck of
+    // many pages would otherwise build, and walk on every frame, thousands of items.
+    const double step = geometry_.card.width + geometry_.card.gap;
+    const double from = offset_ - step;
+    const double to = offset_ + (scrolls() ? width_ : geometry_.contentWidth) + step;
+    for (FullScreenCard* card : std::as_const(cards_)) {
+        const double x = card->pos().x();
+        const bool near = x + geometry_.card.width > from && x < to;
+        if (near)
+            card->ensureCells();
+        card->setVisible(near);
+    }
 }
 
 void FullScreenStrip::centre(int page)
 {
-    if (!scrolls() || page < 0 || page >= cards_.size())
-        return;
-    glide_->setValue(snap().centredOffset(page, width_));
-    setOffset(glide_->toReal());
+    if (scrolls() && page >= 0 && page < cards_.size()) {
+        glide_->setValue(snap().centredOffset(page, width_));
+        setOffset(glide_->toReal());
+    }
+    updateSight();
 }
 
 void FullScreenStrip::settle(double velocity)
@@ -443,16 +565,104 @@ FullScreenResultGrid::FullScreenResultGrid(FullScreenModel* model, const QSizeF&
     setFlag(ItemClipsChildrenToShape);
     setAcceptedMouseButtons(Qt::LeftButton);
     SurfacePanel::markScrollBackground(this);
-    const QList<TileAddress>& results = model_->results();
-    addresses_ = results;
-    geometry_ = G::resultGrid(int(results.size()), area_.width() - G::roomInset);
-    const double left = G::roomInset / 2;
-    for (int i = 0; i < results.size(); ++i) {
-        auto* cell = new FullScreenCell(results[i], model_->tile(results[i]), 1, content_);
-        cell->setPos(geometry_.cellFrame(i).topLeft() + QPointF(left, 0));
-        cells_.append(cell);
+    setResults(model_->results());
+}
+
+void FullScreenResultGrid::setResults(const QList<TileAddress>& results)
+{
+    if (results == addresses_ && !live_.isEmpty())
+        return;
+    // Every cell goes aside; filling takes back first those that showed the same result, so
+    // their pictures are kept.
+    for (FullScreenCell* cell : std::as_const(live_)) {
+        cell->hide();
+        spare_.append(cell);
     }
-    updateSelection();
+    live_.clear();
+    addresses_ = results;
+    geometry_ = G::resultGrid(int(addresses_.size()), area_.width() - G::roomInset);
+    offset_ = 0;
+    content_->setPos(0, 0);
+    fill();
+}
+
+QList<FullScreenCell*> FullScreenResultGrid::cells() const
+{
+    QList<int> positions = live_.keys();
+    std::sort(positions.begin(), positions.end());
+    QList<FullScreenCell*> out;
+    for (int position : std::as_const(positions))
+        out.append(live_.value(position));
+    return out;
+}
+
+QPointF FullScreenResultGrid::cellPos(int position) const
+{
+    return geometry_.cellFrame(position).topLeft() + QPointF(G::roomInset / 2, 0);
+}
+
+void FullScreenResultGrid::fill()
+{
+    const int count = int(addresses_.size());
+    const int columns = std::max(geometry_.columns, 1);
+    const double rowStep = G::cellHeight + G::rowGap;
+    // The rows in sight, and one more each way so a short scroll finds its cells ready.
+    const int firstRow = std::max(0, int(std::floor((offset_ - G::resultPadding) / rowStep)) - 1);
+    const int lastRow = int(std::floor((offset_ + area_.height() - G::resultPadding) / rowStep)) + 1;
+    const int first = std::min(count, firstRow * columns);
+    const int end = std::min<qint64>(count, qint64(lastRow + 1) * columns);
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (it.key() < first || it.key() >= end) {
+            it.value()->hide();
+            spare_.append(it.value());
+            it = live_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const std::optional<int> selected = model_->selectedResult();
+    for (int i = first; i < end; ++i) {
+        if (live_.contains(i))
+            continue;
+        const TileAddress& address = addresses_[i];
+        FullScreenCell* cell = nullptr;
+        // A spare that last showed this result keeps its picture.
+        for (qsizetype k = spare_.size() - 1; k >= 0; --k) {
+            if (spare_[k]->address() == address) {
+                cell = spare_.takeAt(k);
+                break;
+            }
+        }
+        if (cell) {
+            cell->reset(address, model_->tile(address));
+        } else if (!spare_.isEmpty()) {
+            cell = spare_.takeLast();
+            cell->reset(address, model_->tile(address));
+        } else {
+            cell = new FullScreenCell(address, model_->tile(address), 1, content_);
+        }
+        cell->setPos(cellPos(i));
+        cell->setSelected(selected == i);
+        cell->show();
+        live_.insert(i, cell);
+    }
+}
+
+int FullScreenResultGrid::screenful() const
+{
+    const int columns = FullScreenLayout::resultColumns(std::numeric_limits<int>::max(), area_.width() - G::roomInset);
+    const int rows = int(std::ceil((area_.height() - G::resultPadding) / (G::cellHeight + G::rowGap))) + 1;
+    return columns * std::max(rows, 1);
+}
+
+void FullScreenResultGrid::warm()
+{
+    for (qsizetype n = live_.size() + spare_.size(); n < screenful(); ++n) {
+        auto* cell = new FullScreenCell(TileAddress{}, Tile(), 1, content_);
+        cell->prepareTileView();
+        cell->hide();
+        spare_.append(cell);
+    }
 }
 
 double FullScreenResultGrid::maxOffset() const
@@ -467,13 +677,15 @@ void FullScreenResultGrid::setOffset(double offset)
         return;
     offset_ = offset;
     content_->setPos(0, -offset_);
+    fill();
 }
 
 void FullScreenResultGrid::reveal(int position)
 {
-    if (position < 0 || position >= cells_.size())
+    if (position < 0 || position >= addresses_.size())
         return;
-    const QRectF frame = geometry_.cellFrame(position);
+    const double outset = G::highlightOutset;
+    const QRectF frame = geometry_.cellFrame(position).adjusted(0, -outset, 0, outset);
     if (frame.top() < offset_)
         setOffset(frame.top());
     else if (frame.bottom() > offset_ + area_.height())
@@ -483,8 +695,8 @@ void FullScreenResultGrid::reveal(int position)
 void FullScreenResultGrid::updateSelection()
 {
     const std::optional<int> selected = model_->selectedResult();
-    for (int i = 0; i < cells_.size(); ++i)
-        cells_[i]->setSelected(selected == i);
+    for (auto it = live_.cbegin(); it != live_.cend(); ++it)
+        it.value()->setSelected(selected == it.key());
 }
 
 void FullScreenResultGrid::wheelEvent(QGraphicsSceneWheelEvent* event)
@@ -511,7 +723,8 @@ FullScreenFolderPanel::FullScreenFolderPanel(FullScreenModel* model, const TileA
       card_(G::card(model->columns(), model->rows(), scale))
 {
     setAcceptedMouseButtons(Qt::LeftButton);
-    setCacheMode(DeviceCoordinateCache);
+    // No item cache: it would be redrawn on every frame of the panel's growth anyway, and the
+    // shadow, the costly part, comes from the shared shadow cache.
     const Tile tile = model_->tile(folder_);
     name_ = FolderBarView::name(tile);
     childCount_ = tile.isFolder() ? int(tile.action->tiles.size()) : 0;
@@ -578,7 +791,7 @@ void FullScreenFolderPanel::mousePressEvent(QGraphicsSceneMouseEvent* event)
         event->ignore();
 }
 
-// --- FullScreenView's pieces -----------------------------------------------------------------
+// --- FullScreenView's inner items ------------------------------------------------------------
 
 // A colour over the whole panel whose click runs `onClick`.
 class FullScreenView::Dim : public QGraphicsObject {
@@ -656,9 +869,13 @@ public:
     QRectF boundingRect() const override { return {0, 0, width_, 24}; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
-        painter->setFont(systemFont(17));
+        const QFont font = systemFont(17);
+        painter->setFont(font);
         painter->setPen(white(0.6));
-        painter->drawText(boundingRect(), Qt::AlignHCenter | Qt::AlignTop, text_);
+        // A long query keeps the line on the screen, cut short in the middle of the query.
+        const double room = std::max(0.0, width_ - G::roomInset);
+        painter->drawText(boundingRect(), Qt::AlignHCenter | Qt::AlignTop,
+                          QFontMetricsF(font).elidedText(text_, Qt::ElideMiddle, room));
     }
 
 private:
@@ -731,8 +948,7 @@ FullScreenView::FullScreenView(FullScreenModel* model, QGraphicsItem* parent)
             folderDim_->setOpacity(p);
         if (folder_) {
             folder_->setOpacity(p);
-            const bool reduce = platform::reduceMotion();
-            folder_->setScale(reduce ? 1.0 : folderStartScale + (1 - folderStartScale) * p);
+            folder_->setScale(folderStartScale + (1 - folderStartScale) * p);
         }
     });
     connect(folderFade_, &QVariantAnimation::finished, this, [this] {
@@ -777,6 +993,8 @@ FullScreenView::FullScreenView(FullScreenModel* model, QGraphicsItem* parent)
     connect(model_, &FullScreenModel::focusTickChanged, this, [this] {
         focusSearch();
         centreCurrent();
+        // Once shown, while the user has yet to type.
+        QTimer::singleShot(0, this, &FullScreenView::warmResults);
     });
     connect(model_, &FullScreenModel::shownChanged, this, [this] { applyShown(true); });
 
@@ -853,6 +1071,8 @@ void FullScreenView::rebuildContent()
     grid_ = nullptr;
     stripWasShown_ = false;
     updateMode();
+    if (model_->shown())
+        QTimer::singleShot(0, this, &FullScreenView::warmResults);
 }
 
 void FullScreenView::updateMode()
@@ -863,8 +1083,9 @@ void FullScreenView::updateMode()
     const double H = size_.height();
     const double below = H - G::contentTop;
     if (!model_->searching()) {
-        delete grid_;
-        grid_ = nullptr;
+        // The grid, with its cells, waits hidden for the next search.
+        if (grid_)
+            grid_->hide();
         if (noMatch_)
             noMatch_->hide();
         if (!strip_) {
@@ -875,6 +1096,7 @@ void FullScreenView::updateMode()
             const double x = geometry.fits ? std::round((W - geometry.contentWidth) / 2) : 0;
             strip_->setPos(x, std::round(G::contentTop + (below - geometry.card.height) / 2));
         }
+        strip_->show();
         if (!stripWasShown_) {
             // The strip comes on screen: the current page's card in the middle.
             stripWasShown_ = true;
@@ -882,25 +1104,25 @@ void FullScreenView::updateMode()
         }
         return;
     }
-    delete strip_;
-    strip_ = nullptr;
+    // Kept while searching: a deck of many pages is not rebuilt each time the search is cleared.
+    if (strip_)
+        strip_->hide();
     stripWasShown_ = false;
     if (!model_->results().isEmpty()) {
         if (noMatch_)
             noMatch_->hide();
-        // New results get a fresh grid, at its top; the same ones keep theirs.
-        if (grid_ && grid_->addresses() == model_->results())
+        // New results start at the top of the grid; the same ones stay where they were.
+        ensureGrid();
+        grid_->show();
+        if (grid_->addresses() == model_->results())
             return;
-        delete grid_;
-        grid_ = new FullScreenResultGrid(model_, QSizeF(W, below), this);
-        grid_->setZValue(contentZ);
-        grid_->setPos(0, G::contentTop);
+        grid_->setResults(model_->results());
         if (const auto selected = model_->selectedResult())
             grid_->reveal(*selected);
         return;
     }
-    delete grid_;
-    grid_ = nullptr;
+    if (grid_)
+        grid_->hide();
     if (!noMatch_) {
         noMatch_ = new NoMatch(this);
         noMatch_->setZValue(contentZ);
@@ -908,6 +1130,26 @@ void FullScreenView::updateMode()
     noMatch_->setText(noMatchFormat.arg(trimmedQuery(model_->query())), W);
     noMatch_->setPos(0, G::contentTop + G::noMatchTop);
     noMatch_->show();
+}
+
+void FullScreenView::ensureGrid()
+{
+    if (grid_)
+        return;
+    grid_ = new FullScreenResultGrid(model_, QSizeF(size_.width(), size_.height() - G::contentTop), this);
+    grid_->setZValue(contentZ);
+    grid_->setPos(0, G::contentTop);
+}
+
+void FullScreenView::warmResults()
+{
+    // The first keystroke of a search would otherwise build a screenful of tile cells.
+    if (size_.isEmpty() || isStatic())
+        return;
+    const bool shown = grid_ && grid_->isVisible();
+    ensureGrid();
+    grid_->setVisible(shown);
+    grid_->warm();
 }
 
 void FullScreenView::centreCurrent()
@@ -934,7 +1176,8 @@ void FullScreenView::applyShown(bool animated)
 void FullScreenView::applyFolder(bool animated)
 {
     const std::optional<TileAddress>& open = model_->openFolder();
-    animated = animated && !isStatic();
+    // Under Reduce Motion the panel comes and goes at once.
+    animated = animated && !isStatic() && !platform::reduceMotion();
     folderFade_->stop();
     if (!open) {
         if (animated && folder_) {
@@ -974,7 +1217,7 @@ void FullScreenView::applyFolder(bool animated)
     }
     folder_->setOpacity(from);
     folderDim_->setOpacity(from);
-    folder_->setScale(platform::reduceMotion() ? 1.0 : folderStartScale + (1 - folderStartScale) * from);
+    folder_->setScale(folderStartScale + (1 - folderStartScale) * from);
     folderFade_->setStartValue(from);
     folderFade_->setEndValue(1.0);
     folderFade_->start();

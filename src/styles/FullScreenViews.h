@@ -4,6 +4,7 @@
 #include "styles/FullScreenGeometry.h"
 
 #include <QGraphicsObject>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -33,13 +34,13 @@ private:
 
 // The backdrop: the screen as it was just before the browser showed, blurred and drawn opaque
 // (the same picture with or without a compositor). Pictures rendered for sharing get plain black
-// at 30 % instead. The blur is made once per grab, at a quarter of the size, and kept scaled up.
+// at 30 % instead. The blur is made once per grab, at an eighth of the size, and kept scaled up.
 class FullScreenVeil : public QGraphicsObject {
     Q_OBJECT
 
 public:
     static constexpr double blurSigma = 24;  // device pixels of the grab
-    static constexpr int downscale = 4;
+    static constexpr int downscale = 8;
     static inline const QColor staticColor = QColor(0, 0, 0, 77);
     static inline const QColor tint = QColor(18, 18, 22, 110);     // the dark material over the blur
     static inline const QColor emptyColor = QColor(22, 22, 26);    // no grab
@@ -49,7 +50,7 @@ public:
     void setBackdrop(const QImage& grab);
     // The blurred, tinted, opaque picture the veil draws (null without a grab).
     const QImage& blurred() const { return blurred_; }
-    // The blur as the veil makes it: a quarter-size, blurred, tinted and opaque copy.
+    // The blur as the veil makes it: an eighth-size, blurred, tinted and opaque copy.
     static QImage blurredBackdrop(const QImage& grab);
 
     QRectF boundingRect() const override { return QRectF(QPointF(), size_); }
@@ -85,6 +86,10 @@ public:
     FullScreenCell(const TileAddress& address, const Tile& tile, double scale, QGraphicsItem* parent = nullptr);
 
     const TileAddress& address() const { return address_; }
+    // Shows another slot in the same cell (the result grid reuses its cells as results change).
+    void reset(const TileAddress& address, const Tile& tile);
+    // Makes the tile cell ahead of need (hidden until the cell shows a tile).
+    void prepareTileView();
     // The name drawn under the tile: its label, else its action's default label; empty for an
     // empty slot.
     static QString labelOf(const Tile& tile);
@@ -105,6 +110,8 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    void paintLabel(QPainter* painter);
+
     TileAddress address_;
     double scale_;
     QString label_;
@@ -112,6 +119,8 @@ private:
     bool hovering_ = false;
     StyleTileView* tileView_ = nullptr;
     SpringAnimator* boost_ = nullptr;
+    QImage labelInk_;  // the label with its shadow, made on first paint at the device's ratio
+    QPointF labelOrigin_;  // where that picture goes from the label frame's corner
 };
 
 class FullScreenStrip;
@@ -126,7 +135,9 @@ public:
 
     int page() const { return page_; }
     QString title() const { return title_; }
+    // The cells, once the card has come near enough to be seen (none before).
     const QList<FullScreenCell*>& cells() const { return cells_; }
+    void ensureCells();
     void updateSelection();
     void setStrip(FullScreenStrip* strip) { strip_ = strip; }
 
@@ -143,6 +154,7 @@ private:
     int page_;
     FullScreenGeometry::Card card_;
     QString title_;
+    QString elidedTitle_;
     QList<FullScreenCell*> cells_;
     FullScreenStrip* strip_ = nullptr;
     bool dragging_ = false;
@@ -165,7 +177,7 @@ public:
     double maxOffset() const;
     // Moves the content at once (clamped).
     void setOffset(double offset);
-    // Centres card `page` at once; a page without a card is left alone.
+    // Centres card `page` at once; a page without a card moves nothing.
     void centre(int page);
     // Comes to rest from where it is (through the snap), animated unless motion is reduced.
     void settle(double velocity = 0);
@@ -173,6 +185,8 @@ public:
     // A drag on a card: moves by `dx` (points of the pointer), then `endDrag` settles.
     void dragBy(double dx);
     void endDrag();
+    // Shows the cards in sight (and one more each way), building their cells; hides the rest.
+    void updateSight();
 
     QRectF boundingRect() const override;
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
@@ -196,7 +210,9 @@ private:
 };
 
 // The search results in rows at full size, scrolling vertically when taller than its area.
-// Never reads past the results. Its bare background is a scroll background.
+// Only the rows in sight (and one more each way) have cells; they are reused as the results
+// change and as it scrolls, a cell staying with its result. Never reads past the results. Its
+// bare background is a scroll background.
 class FullScreenResultGrid : public QGraphicsObject {
     Q_OBJECT
 
@@ -204,15 +220,23 @@ public:
     FullScreenResultGrid(FullScreenModel* model, const QSizeF& area, QGraphicsItem* parent = nullptr);
 
     const FullScreenGeometry::ResultGrid& geometry() const { return geometry_; }
-    const QList<FullScreenCell*>& cells() const { return cells_; }
-    // The results the grid was made for.
+    // The results shown; new ones start again at the top.
+    void setResults(const QList<TileAddress>& results);
     const QList<TileAddress>& addresses() const { return addresses_; }
+    // The cell of result `position` when it is in sight; null otherwise.
+    FullScreenCell* cellAt(int position) const { return live_.value(position); }
+    // The cells in sight, in result order.
+    QList<FullScreenCell*> cells() const;
     double offset() const { return offset_; }
     double maxOffset() const;
     void setOffset(double offset);
-    // Scrolls the least that shows cell `position`.
+    // Scrolls the least that shows cell `position` with its highlight.
     void reveal(int position);
     void updateSelection();
+    // Makes, ahead of need, the cells of a screenful of results (put aside until used).
+    void warm();
+    // How many cells a full screen of results uses.
+    int screenful() const;
 
     QRectF boundingRect() const override { return QRectF(QPointF(), area_); }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
@@ -223,12 +247,17 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    // Gives every position in sight a cell and puts the others' cells aside.
+    void fill();
+    QPointF cellPos(int position) const;
+
     FullScreenModel* model_;
     QSizeF area_;
     FullScreenGeometry::ResultGrid geometry_;
     QGraphicsObject* content_;
-    QList<FullScreenCell*> cells_;
     QList<TileAddress> addresses_;
+    QHash<int, FullScreenCell*> live_;   // by position
+    QList<FullScreenCell*> spare_;       // hidden, for reuse
     double offset_ = 0;
 };
 
@@ -277,7 +306,7 @@ private:
 // Always dark. Its opacity follows `model.shown` by itself: a change of `shown` fades to 1 in
 // `fadeInMs` or to 0 in `fadeOutMs`, ease-out (a jump while rendering a still picture), so the
 // controller only sets `shown`. The folder panel comes and goes in `folderMs`, scaling from 96 %
-// as it fades (a plain fade under Reduce Motion). Every change of `focusTick` gives the search
+// as it fades (at once under Reduce Motion). Every change of `focusTick` gives the search
 // field the keyboard and centres the current page's card.
 class FullScreenView : public QGraphicsObject {
     Q_OBJECT
@@ -313,8 +342,8 @@ public:
     FullScreenVeil* veil() const { return veil_; }
     FullScreenClearButton* clearButton() const { return clear_; }
     // The content in the current mode; null when another mode shows.
-    FullScreenStrip* strip() const { return strip_; }
-    FullScreenResultGrid* resultGrid() const { return grid_; }
+    FullScreenStrip* strip() const { return strip_ && strip_->isVisible() ? strip_ : nullptr; }
+    FullScreenResultGrid* resultGrid() const { return grid_ && grid_->isVisible() ? grid_ : nullptr; }
     // The no-match line as drawn; empty unless it shows.
     QString noMatchText() const;
     FullScreenFolderPanel* folderPanel() const { return folder_; }
@@ -339,6 +368,8 @@ private:
     void applyShown(bool animated);
     void applyFolder(bool animated);
     void centreCurrent();
+    void ensureGrid();
+    void warmResults();
     bool isStatic() const;
 
     FullScreenModel* model_;
