@@ -80,11 +80,11 @@ class TestDesktopFan : public QObject {
         moveTo(pileOf(fan).center());
         return QTest::qWaitFor([&] { return fan.isOpen(); }, 3000);
     }
-    void shoot(const QString& name) const
+    static void shoot(const FanController& fan, const QString& name)
     {
         // FAN_SHOTS=FOLDER keeps a picture of the open fan's corner to look at.
         if (const QString folder = qEnvironmentVariable("FAN_SHOTS"); !folder.isEmpty()) {
-            const QRect area = fan_->panel()->geometry().adjusted(-20, -20, 20, 20);
+            const QRect area = fan.panel()->geometry().adjusted(-20, -20, 20, 20);
             QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                 .save(folder + u'/' + name + QStringLiteral(".png"));
         }
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(pileOnScreen(), before);
         QVERIFY(!fan_->panel()->isActiveWindow());
         QTest::qWait(600);  // the poll sees the pointer inside
-        shoot(QStringLiteral("fan-open"));
+        shoot(*fan_, QStringLiteral("fan-open"));
         moveTo(work().center());
         QTRY_COMPARE_WITH_TIMEOUT(fan_->model().phase(), FanModel::Phase::resting, 5000);
         QCOMPARE(fan_->panel()->geometry().size(), QSize(112, 112));
@@ -191,7 +191,7 @@ private slots:
             QCOMPARE(pileOf(*own), pile);
             QTest::qWait(600);  // the poll sees the pointer inside
             if (round == 1)
-                shoot(compositor ? QStringLiteral("fan-open-compositor") : QStringLiteral("fan-open-opaque"));
+                shoot(*own, compositor ? QStringLiteral("fan-open-compositor") : QStringLiteral("fan-open-opaque"));
             moveTo(work().center());
             QTRY_COMPARE_WITH_TIMEOUT(own->model().phase(), FanModel::Phase::resting, 5000);
             QCOMPARE(own->panel()->geometry().size(), QSize(112, 112));
