@@ -50,6 +50,11 @@ void paint(DeckScene& scene, const QSizeF& size, QImage& image)
 // Mean and worst milliseconds of the frames of one bend: `in` unfolds, else folds back.
 QString frames(FanController& fan, bool in)
 {
+    // The items go back as a close sends them, each frame then set by hand.
+    if (!in) {
+        fan.view()->finishTransitions();
+        fan.close();
+    }
     FanView* view = fan.view();
     DeckScene& scene = *fan.panel()->scene();
     const QSizeF size = fan.model().layout().size;
