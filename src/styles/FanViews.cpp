@@ -348,7 +348,8 @@ void paintTree(QPainter* painter, QGraphicsItem* item, const QList<QGraphicsItem
 {
     const QList<QGraphicsItem*> children = item->childItems();
     auto child = [&](QGraphicsItem* c) {
-        if ((!c->isVisible() && !shown.contains(c)) || c->opacity() <= 0.001)
+        // Seen from `item`: the hidden children hide theirs as well.
+        if ((!c->isVisibleTo(item) && !shown.contains(c)) || c->opacity() <= 0.001)
             return;
         painter->save();
         painter->setTransform(c->itemTransform(item), true);
