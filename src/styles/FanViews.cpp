@@ -421,6 +421,36 @@ void FanItemView::makePicture(qreal dpr)
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     p.translate(-pictureRect_.topLeft());
     paintTree(&p, this, {icon_, pill_});
+    p.end();
+    // Only the part that holds paint is blitted each frame: the bounds leave room for shadows
+    // that fade out well inside them.
+    QRect used;
+    for (int y = 0; y < picture_.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < picture_.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first >= 0)
+            used |= QRect(first, y, last - first + 1, 1);
+    }
+    if (used.isEmpty()) {
+        picture_ = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        picture_.fill(Qt::transparent);
+        picture_.setDevicePixelRatio(dpr);
+        pictureDrawn_ = QRectF(pictureRect_.topLeft(), QSizeF(1, 1) / dpr);
+        return;
+    }
+    // A clear ring stays, so that smoothing at the edge mixes with clear as before.
+    used = used.adjusted(-1, -1, 1, 1) & picture_.rect();
+    picture_ = picture_.copy(used);
+    picture_.setDevicePixelRatio(dpr);
+    pictureDrawn_ = QRectF(pictureRect_.topLeft() + QPointF(used.topLeft()) / dpr, QSizeF(used.size()) / dpr);
 }
 
 void FanItemView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -431,7 +461,7 @@ void FanItemView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     if (picture_.isNull() || picture_.devicePixelRatio() != dpr)
         makePicture(dpr);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(pictureRect_, picture_);
+    painter->drawImage(pictureDrawn_, picture_);
 }
 
 void FanItemView::setIconHovered(bool hovered)

@@ -169,6 +169,7 @@ private:
     bool pillHovered_ = false;
     bool picturing_ = false;
     QRectF pictureRect_;
+    QRectF pictureDrawn_;  // where the picture's pixels go, inside pictureRect_
     QImage picture_;
 };
 
