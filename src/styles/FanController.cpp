@@ -117,8 +117,16 @@ void FanController::setFrame(const FanLayout& layout)
     panel_->setShape(shape.simplified());
     if (const auto rect = frame(layout))
         panel_->setFrame(*rect);
-    // The content moved under a pointer that did not: let the scene find what is under it now,
-    // or that it has left, so the pile's hover stays true to the screen.
+    // The content moved under a pointer that did not.
+    refreshPointer();
+}
+
+void FanController::refreshPointer()
+{
+    if (!panel_)
+        return;
+    // Let the scene find what is under the pointer now, or that it has left, so the pile's hover
+    // stays true to the screen.
     QWidget* viewport = panel_->view()->viewport();
     const QPoint local = viewport->mapFromGlobal(QCursor::pos());
     if (viewport->rect().contains(local)) {
@@ -152,6 +160,7 @@ void FanController::install()
     panel_->setBehaviour({true, true});
     view_ = new FanView(&model_);
     panel_->scene()->addItem(view_);
+    panel_->view()->viewport()->installEventFilter(this);
     refresh();
     model_.setLayout(FanLayout::resting());
     setFrame(model_.layout());
@@ -169,10 +178,12 @@ void FanController::uninstall()
         disconnect(connection);
     subscriptions_.clear();
     if (panel_) {
-        panel_->hide();
-        delete panel_;
+        SurfacePanel* panel = panel_;
+        panel->view()->viewport()->removeEventFilter(this);
         panel_ = nullptr;
         view_ = nullptr;
+        panel->hide();
+        delete panel;
     }
     model_.setShowItems(false, false);
     model_.setPhase(FanModel::Phase::resting);
@@ -391,7 +402,6 @@ void FanController::arm()
             if (self)
                 self->close();
         });
-        panel_->view()->viewport()->installEventFilter(this);
         scrollWatched_ = true;
     }
     pointerHasBeenInside_ = false;
@@ -406,8 +416,6 @@ void FanController::disarm()
         outsideClick_->stop();
         outsideClick_.reset();
     }
-    if (scrollWatched_ && panel_)
-        panel_->view()->viewport()->removeEventFilter(this);
     scrollWatched_ = false;
     poll_.stop();
     model_.hover()->clear();
@@ -415,9 +423,24 @@ void FanController::disarm()
 
 bool FanController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Wheel && panel_ && watched == panel_->view()->viewport() &&
-        model_.phase() == FanModel::Phase::open)
+    if (!panel_ || watched != panel_->view()->viewport())
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Wheel && scrollWatched_ && model_.phase() == FanModel::Phase::open)
         PageFlip::handle(*static_cast<QWheelEvent*>(event));
+    // The scene learns of hovers from moves only, and the toolkit drops a move to the spot where
+    // the last one was: a pointer that left and came back to that very point (a fan that
+    // shrank back under it, or an exact return) would enter the window without hovering the
+    // pile. Give the scene that move.
+    if (event->type() == QEvent::Enter) {
+        QPointer<FanController> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->refreshPointer();
+            },
+            Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 

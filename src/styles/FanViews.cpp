@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -140,6 +141,7 @@ void FanTransitioning::appear(double delay)
     leaving_ = false;
     setEnabled(true);
     pendingIn_ = true;
+    foldApplied(fold());
     if (delay <= 0) {
         delay_.stop();
         start(true);
@@ -154,6 +156,7 @@ void FanTransitioning::disappear(double delay)
     // A leaving item takes no click, hover or drop.
     setEnabled(false);
     pendingIn_ = false;
+    foldApplied(fold());
     if (delay <= 0) {
         delay_.stop();
         start(false);
@@ -213,19 +216,20 @@ void FanTransitioning::showAtFold(double fold)
 
 void FanTransitioning::applyLook()
 {
-    const QRectF bounds = childrenBoundingRect();
     QPointF centre(24, 24);
     if (auto* empty = dynamic_cast<FanEmptyPill*>(this))
         centre = empty->boundingRect().center();
     else if (!dynamic_cast<FanItemView*>(this))
-        centre = bounds.center();
-    const FanFold::Look look = FanFold::look(fold_->toReal(), tilt_, toPile_);
+        centre = childrenBoundingRect().center();
+    const double fold = fold_->toReal();
+    const FanFold::Look look = FanFold::look(fold, tilt_, toPile_);
     QTransform t = QTransform::fromTranslate(-centre.x(), -centre.y());
     t *= QTransform().rotate(look.rotation);
     t *= QTransform::fromScale(look.scale, look.scale);
     t *= QTransform::fromTranslate(centre.x() + look.offset.x(), centre.y() + look.offset.y());
     setTransform(t);
     setOpacity(look.opacity * std::clamp(fadeValue(), 0.0, 1.0));
+    foldApplied(fold);
 }
 
 // ---- FanPill
@@ -328,7 +332,136 @@ FanItemView::FanItemView(const PageEntry& entry, bool pillOnRight, double pillWi
 
 QRectF FanItemView::boundingRect() const
 {
-    return {};
+    return picturing_ ? pictureRect_ : QRectF();
+}
+
+namespace {
+
+bool stacksBehind(const QGraphicsItem* item)
+{
+    return item->zValue() < 0 || item->flags().testFlag(QGraphicsItem::ItemStacksBehindParent);
+}
+
+// `item` and what it holds, painted as the scene would in `item`'s coordinates. `shown` stands
+// for visible for the children hidden while a picture stands in for them.
+void paintTree(QPainter* painter, QGraphicsItem* item, const QList<QGraphicsItem*>& shown)
+{
+    const QList<QGraphicsItem*> children = item->childItems();
+    auto child = [&](QGraphicsItem* c) {
+        // Seen from `item`: the hidden children hide theirs as well.
+        if ((!c->isVisibleTo(item) && !shown.contains(c)) || c->opacity() <= 0.001)
+            return;
+        painter->save();
+        painter->setTransform(c->itemTransform(item), true);
+        painter->setOpacity(painter->opacity() * c->opacity());
+        paintTree(painter, c, {});
+        painter->restore();
+    };
+    for (QGraphicsItem* c : children)
+        if (stacksBehind(c))
+            child(c);
+    if (!item->flags().testFlag(QGraphicsItem::ItemHasNoContents)) {
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = item->boundingRect();
+        option.rect = option.exposedRect.toAlignedRect();
+        painter->save();
+        if (item->flags().testFlag(QGraphicsItem::ItemClipsToShape))
+            painter->setClipPath(item->shape(), Qt::IntersectClip);
+        item->paint(painter, &option, nullptr);
+        painter->restore();
+    }
+    if (item->flags().testFlag(QGraphicsItem::ItemClipsChildrenToShape))
+        painter->setClipPath(item->shape(), Qt::IntersectClip);
+    for (QGraphicsItem* c : children)
+        if (!stacksBehind(c))
+            child(c);
+}
+
+// What `item`'s children draw, in `item`'s coordinates.
+QRectF treeBounds(const QGraphicsItem* item)
+{
+    QRectF bounds;
+    for (const QGraphicsItem* c : item->childItems())
+        bounds |= c->mapRectToParent(c->boundingRect() | treeBounds(c));
+    return bounds;
+}
+
+}  // namespace
+
+void FanItemView::foldApplied(double fold)
+{
+    setPicturing(fold != 0 || (isLeaving() && motion() == FanModel::Motion::bend));
+}
+
+void FanItemView::setPicturing(bool on)
+{
+    if (picturing_ == on)
+        return;
+    prepareGeometryChange();
+    picturing_ = on;
+    if (on) {
+        pictureRect_ = treeBounds(this).toAlignedRect();
+        setFlag(ItemHasNoContents, false);
+    } else {
+        picture_ = QImage();
+        setFlag(ItemHasNoContents, true);
+    }
+    // Hidden, the cell and the pill draw nothing; the picture draws them.
+    icon_->setVisible(!on);
+    pill_->setVisible(!on);
+}
+
+void FanItemView::makePicture(qreal dpr)
+{
+    const QSize pixels = (pictureRect_.size() * dpr).toSize();
+    picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture_.setDevicePixelRatio(dpr);
+    picture_.fill(Qt::transparent);
+    QPainter p(&picture_);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    p.translate(-pictureRect_.topLeft());
+    paintTree(&p, this, {icon_, pill_});
+    p.end();
+    // Only the part that holds paint is blitted each frame: the bounds leave room for shadows
+    // that fade out well inside them.
+    QRect used;
+    for (int y = 0; y < picture_.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < picture_.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first >= 0)
+            used |= QRect(first, y, last - first + 1, 1);
+    }
+    if (used.isEmpty()) {
+        picture_ = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        picture_.fill(Qt::transparent);
+        picture_.setDevicePixelRatio(dpr);
+        pictureDrawn_ = QRectF(pictureRect_.topLeft(), QSizeF(1, 1) / dpr);
+        return;
+    }
+    // A clear ring stays, so that smoothing at the edge mixes with clear as before.
+    used = used.adjusted(-1, -1, 1, 1) & picture_.rect();
+    picture_ = picture_.copy(used);
+    picture_.setDevicePixelRatio(dpr);
+    pictureDrawn_ = QRectF(pictureRect_.topLeft() + QPointF(used.topLeft()) / dpr, QSizeF(used.size()) / dpr);
+}
+
+void FanItemView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    if (!picturing_)
+        return;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    if (picture_.isNull() || picture_.devicePixelRatio() != dpr)
+        makePicture(dpr);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(pictureDrawn_, picture_);
 }
 
 void FanItemView::setIconHovered(bool hovered)

@@ -6,6 +6,7 @@
 #include "styles/SurfaceChrome.h"
 
 #include <QGraphicsObject>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <optional>
@@ -55,6 +56,7 @@ public:
     // Goes back after `delay` seconds; `gone` once it has.
     void disappear(double delay);
     bool isLeaving() const { return leaving_; }
+    FanModel::Motion motion() const { return motion_; }
     // Its transition waits for its delay.
     bool isWaiting() const { return delay_.isActive(); }
     double fold() const;
@@ -72,6 +74,8 @@ signals:
 
 protected:
     void applyLook();
+    // The look was applied at `fold`.
+    virtual void foldApplied(double fold) { Q_UNUSED(fold) }
 
 private:
     void start(bool in);
@@ -141,17 +145,32 @@ public:
     bool highlighted() const { return iconHovered_ || pillHovered_; }
     void setIconHovered(bool hovered);
     void setPillHovered(bool hovered);
+    // While folded at all, or on its way back into the pile, the item is drawn from one picture
+    // of its rest look, made at its first paint: each frame of the bend is then one transformed
+    // blit, with no face, shadow or text work. The live cell and pill come back when it rests.
+    bool showsPicture() const { return picturing_; }
+    bool pictureMade() const { return !picture_.isNull(); }
 
     QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+
+protected:
+    void foldApplied(double fold) override;
 
 private:
     void updateHighlight();
+    void setPicturing(bool on);
+    void makePicture(qreal dpr);
 
     PageEntry entry_;
     StyleTileView* icon_;
     FanPill* pill_;
     bool iconHovered_ = false;
     bool pillHovered_ = false;
+    bool picturing_ = false;
+    QRectF pictureRect_;
+    QRectF pictureDrawn_;  // where the picture's pixels go, inside pictureRect_
+    QImage picture_;
 };
 
 // The pill of a page or folder without tiles; a click turns layout editing on.

@@ -1,5 +1,7 @@
 // The fan of 48 entries: open() to its first painted frame, and every frame of the bend out of
-// the pile and back into it, each built and painted offscreen at a device pixel ratio of 2.
+// the pile and back into it (from the fan at rest, through close()), each built and the whole
+// scene painted offscreen at a device pixel ratio of 2. The first frame back also draws every
+// item's picture for its fold.
 #include "Bench.h"
 
 #include "deck/DeckScene.h"
@@ -50,6 +52,11 @@ void paint(DeckScene& scene, const QSizeF& size, QImage& image)
 // Mean and worst milliseconds of the frames of one bend: `in` unfolds, else folds back.
 QString frames(FanController& fan, bool in)
 {
+    // The items go back as a close sends them, each frame then set by hand.
+    if (!in) {
+        fan.view()->finishTransitions();
+        fan.close();
+    }
     FanView* view = fan.view();
     DeckScene& scene = *fan.panel()->scene();
     const QSizeF size = fan.model().layout().size;

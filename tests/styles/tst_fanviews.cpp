@@ -9,6 +9,7 @@
 #include "model/TileStore.h"
 #include "styles/FanModel.h"
 #include "styles/FanViews.h"
+#include "styles/StyleTileView.h"
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -297,6 +298,88 @@ private slots:
         QVERIFY(stage.view->band());
         QCOMPARE(stage.view->band()->pos(), stage.model.layout().band.topLeft());
         QVERIFY(dynamic_cast<CompactBand*>(stage.view->band()->childItems().value(0)));
+    }
+
+    // A folding item is drawn from a picture of itself: barely folded, it looks as it does live.
+    void picturedItemLooksLive_data()
+    {
+        QTest::addColumn<FanCorner>("corner");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("bottom left, untilted, 1x") << FanCorner::bottomLeft << 0 << qreal(1);
+        QTest::newRow("bottom left, tilted, 2x") << FanCorner::bottomLeft << 2 << qreal(2);
+        QTest::newRow("top right, tilted, 1x") << FanCorner::topRight << 2 << qreal(1);
+        QTest::newRow("bottom right, tilted, 2x") << FanCorner::bottomRight << 2 << qreal(2);
+    }
+    void picturedItemLooksLive()
+    {
+        QFETCH(FanCorner, corner);
+        QFETCH(int, index);
+        QFETCH(qreal, dpr);
+        Stage stage;
+        QList<PageEntry> entries = entriesOf(3);
+        entries[index].shortcut = QStringLiteral("^1");
+        stage.openWith(entries, corner);
+        FanItemView* item = stage.view->items()[index];
+        const QSizeF size = stage.model.layout().size;
+        const QImage live = stage.scene.renderImage(size, dpr, QRectF(QPointF(), size));
+        QVERIFY(!item->showsPicture());
+        item->showAtFold(1e-7);
+        QVERIFY(item->showsPicture());
+        const QImage pictured = stage.scene.renderImage(size, dpr, QRectF(QPointF(), size));
+        QVERIFY(item->pictureMade());
+        QCOMPARE(pictured.size(), live.size());
+        // Where the item draws, the two differ by resampling only.
+        const QRect area = QRectF(item->mapRectToScene(item->boundingRect()).topLeft() * dpr,
+                                  item->mapRectToScene(item->boundingRect()).size() * dpr).toAlignedRect() & live.rect();
+        QVERIFY(area.width() > 100 * dpr);
+        double total = 0;
+        int far = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb a = live.pixel(x, y);
+                const QRgb b = pictured.pixel(x, y);
+                const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                                   qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
+                total += d;
+                far += d > 96;
+            }
+        }
+        const double mean = total / (area.width() * area.height());
+        QVERIFY2(mean < 3 && far < area.width() * area.height() / 200,
+                 qPrintable(QStringLiteral("mean %1, far %2 of %3").arg(mean).arg(far).arg(area.width() * area.height())));
+        // At rest again it is live, and the picture is gone.
+        item->showAtFold(0);
+        QVERIFY(!item->showsPicture() && !item->pictureMade());
+        QVERIFY(item->icon()->isVisible() && item->pill()->isVisible());
+    }
+
+    // Going back with the bend, every item is drawn from its picture, those still waiting too;
+    // a fade keeps them live.
+    void leavingItemsArePictured_data()
+    {
+        QTest::addColumn<bool>("bend");
+        QTest::newRow("bend") << true;
+        QTest::newRow("fade") << false;
+    }
+    void leavingItemsArePictured()
+    {
+        QFETCH(bool, bend);
+        Stage stage;
+        stage.model.setMotion(bend ? FanModel::Motion::bend : FanModel::Motion::fade);
+        stage.openWith(entriesOf(3), FanCorner::bottomLeft);
+        for (FanItemView* item : stage.view->items())
+            QVERIFY(!item->showsPicture());
+        stage.model.setShowItems(false);
+        for (FanItemView* item : stage.view->items()) {
+            QCOMPARE(item->showsPicture(), bend);
+            QCOMPARE(item->icon()->isVisible(), !bend);
+        }
+        // Back out before they went: live again once they rest.
+        stage.model.setShowItems(true);
+        stage.view->finishTransitions();
+        for (FanItemView* item : stage.view->items())
+            QVERIFY(!item->showsPicture() && item->icon()->isVisible());
     }
 
     void fadeOnlyFades()
