@@ -30,6 +30,7 @@
 #include "styles/OrbitController.h"
 #include "styles/RailController.h"
 #include "styles/RailView.h"
+#include "styles/ShareImage.h"
 #include "styles/StyleCoordinator.h"
 #include "styles/StyleSurfaceMenu.h"
 #include "sync/CloudDeck.h"
@@ -452,7 +453,7 @@ void AppDelegate::shareDeckImage()
     if (shareAction())
         shareAction()();
     else
-        QApplication::beep();
+        ShareImage::share();
 }
 
 void AppDelegate::openWebsite()

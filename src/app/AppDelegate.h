@@ -73,7 +73,7 @@ public:
     LaunchSteps defaultLaunchSteps(SingleInstance* instance);
     void setLaunchSteps(LaunchSteps steps) { steps_ = std::move(steps); }
     void setProcessHooks(ProcessHooks hooks) { process_ = std::move(hooks); }
-    // "Share Deck as Image…"; empty beeps (there is no picture).
+    // "Share Deck as Image…" in place of the share picture (tests); empty: the share picture.
     static void setShareAction(std::function<void()> share);
 
     // Connects the services to each other before the launch: the panel and the band to the

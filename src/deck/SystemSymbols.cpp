@@ -40,6 +40,7 @@ QHash<QString, QString>& table()
         {"xmark", "x"},
         {"minus", "minus"},
         {"xmark.circle.fill", "x-circle"},
+        {"magnifyingglass", "magnifying-glass"},
         {"chevron.left", "caret-left"},
         {"chevron.right", "caret-right"},
         {"chevron.up", "caret-up"},
