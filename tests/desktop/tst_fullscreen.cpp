@@ -96,6 +96,7 @@ class TestDesktopFullScreen : public QObject {
         const QString dir = qEnvironmentVariable("PALLAVORO_SHOT_DIR");
         if (dir.isEmpty())
             return;
+        QTest::qWait(300);  // the window repaints before the picture is taken
         QProcess::execute(QStringLiteral("sh"), {"-c", QStringLiteral("xwd -root | convert xwd:- '%1/%2.png'").arg(dir, name)});
     }
 
