@@ -171,7 +171,9 @@ private slots:
     {
         for (int i = 0; i < 3; ++i) {
             openByHotKey();
-        QVERIFY(fs().isOpen());
+            QVERIFY(fs().isOpen());
+            QCOMPARE(fs().panel()->geometry(), QGuiApplication::primaryScreen()->geometry());
+            QVERIFY(xprop(panelId(), QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("FULLSCREEN")));
             xdotool({"key", "ctrl+alt+space"});  // the hot key toggles it away again
             QTRY_VERIFY_WITH_TIMEOUT(!fs().isOpen(), 5000);
             QTest::qWait(300);
