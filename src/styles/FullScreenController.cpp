@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -136,8 +138,11 @@ void FullScreenController::show()
     // The backdrop is the screen as it is before the panel covers it; a panel still fading on
     // the same screen keeps the picture it has.
     const bool sameScreen = openScreen_ && openScreen_->frame == screen->frame;
-    if (env_.grab && !(panel->isVisible() && sameScreen))
-        view_->setBackdrop(env_.grab(*screen));
+    QFuture<QImage> blurred;
+    if (env_.grab && !(panel->isVisible() && sameScreen)) {
+        // The blur runs beside the rest of the work of showing, on a worker.
+        blurred = QtConcurrent::run(&FullScreenVeil::blurredBackdrop, env_.grab(*screen));
+    }
     openScreen_ = screen;
     panel->setFrame(screen->frame);
     view_->setSize(screen->frame.size());
@@ -149,6 +154,8 @@ void FullScreenController::show()
     panel->raise();
     panel->activateWindow();
 
+    if (blurred.isValid())
+        view_->setBlurredBackdrop(blurred.result());  // before the first frame is painted
     isOpen_ = true;
     composing_ = false;
     keyed_ = QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == panel->windowHandle();

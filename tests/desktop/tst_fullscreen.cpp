@@ -1,5 +1,5 @@
 // The full-screen browser on a real desktop, driven by its pop-out hot key with another
-// application's window focused: it covers the screen above everything and takes the keyboard,
+// application's window focused: it covers the screen at the top of the stack and takes the keyboard,
 // typing lands in its search, arrows and Return run a tile and it fades, Escape clears the
 // query then closes and gives the keyboard back, a tile's menu leaves it open, and a click on
 // the backdrop or a desktop switch closes it. With PALLAVORO_SHOT_DIR set it keeps a picture
@@ -41,6 +41,19 @@ QString xprop(quint64 window, const QString& property)
     p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), property});
     p.waitForFinished(5000);
     return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The window at the top of the window manager's stacking order.
+quint64 topOfStack()
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    p.waitForFinished(5000);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    const QString last = out.section(u',', -1).section(u' ', -1).trimmed();
+    bool ok = false;
+    const quint64 id = last.toULongLong(&ok, 16);
+    return ok ? id : 0;
 }
 
 void moveTo(const QPoint& global)
@@ -141,14 +154,19 @@ private slots:
 
     void coversTheScreenAndTakesTheKeyboard()
     {
+        // Over another window in the full-screen state, too.
+        QProcess::execute(QStringLiteral("wmctrl"), {"-i", "-r", QString::number(otherId_), "-b", "add,fullscreen"});
         openByHotKey();
         QVERIFY(fs().isOpen());
         QVERIFY(QTest::qWaitForWindowExposed(fs().panel()));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(fs().panel()->geometry(), screen);
+        // Above everything: the ABOVE layer and the top of the stack. (The window manager here
+        // keeps the full-screen state from utility windows, so the covering is ours alone.)
         const QString states = xprop(panelId(), QStringLiteral("_NET_WM_STATE"));
-        for (const char* state : {"FULLSCREEN", "ABOVE", "SKIP_TASKBAR", "SKIP_PAGER"})
+        for (const char* state : {"ABOVE", "SKIP_TASKBAR", "SKIP_PAGER"})
             QVERIFY2(states.contains(QLatin1String(state)), qPrintable(states));
+        QCOMPARE(topOfStack(), panelId());
         QVERIFY(xprop(panelId(), QStringLiteral("_NET_WM_DESKTOP")).contains(QStringLiteral("= 4294967295")));
         xdotool({"type", "--delay", "40", "in"});
         QTRY_COMPARE_WITH_TIMEOUT(fs().model().query(), QStringLiteral("in"), 5000);
@@ -165,6 +183,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!fs().isOpen(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!fs().panel()->isVisible(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(active(), otherId_, 5000);
+        QProcess::execute(QStringLiteral("wmctrl"), {"-i", "-r", QString::number(otherId_), "-b", "remove,fullscreen"});
     }
 
     void reopensOnEveryPress()
@@ -173,7 +192,7 @@ private slots:
             openByHotKey();
             QVERIFY(fs().isOpen());
             QCOMPARE(fs().panel()->geometry(), QGuiApplication::primaryScreen()->geometry());
-            QVERIFY(xprop(panelId(), QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("FULLSCREEN")));
+            QCOMPARE(topOfStack(), panelId());
             xdotool({"key", "ctrl+alt+space"});  // the hot key toggles it away again
             QTRY_VERIFY_WITH_TIMEOUT(!fs().isOpen(), 5000);
             QTest::qWait(300);
