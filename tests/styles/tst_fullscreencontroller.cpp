@@ -367,6 +367,23 @@ private slots:
         QCOMPARE(fs_->model().selectedInFolder(), std::nullopt);
     }
 
+    // Return on a folder tile opens it here, through the same road as a click.
+    void returnOpensAFolderHere()
+    {
+        fs_.reset();
+        FullScreenController::Environment env = h_->env();
+        env.activate = FullScreenController::defaultEnvironment().activate;
+        fs_ = std::make_unique<FullScreenController>(env);
+        open();
+        fs_->model().setSelectedPage(at(0, 4));
+        QVERIFY(press(Qt::Key_Return));
+        QCoreApplication::processEvents();
+        QCOMPARE(FolderState::shared().host(), FolderHost::fullScreen);
+        QCOMPARE(fs_->model().openFolder(), at(0, 4));
+        QVERIFY(fs_->view()->folderPanel());
+        QVERIFY(fs_->isOpen());
+    }
+
     void escapeBacksOut()
     {
         open();
@@ -490,6 +507,7 @@ private slots:
         QTest::newRow("desktop switch") << 0;
         QTest::newRow("another window takes the keyboard") << 1;
         QTest::newRow("a click on the backdrop") << 2;
+        QTest::newRow("a screen changes") << 3;
     }
     void closesItself()
     {
@@ -508,6 +526,9 @@ private slots:
             break;
         case 2:
             fs_->model().onVeilClick();
+            break;
+        case 3:
+            emit QGuiApplication::primaryScreen()->geometryChanged(QGuiApplication::primaryScreen()->geometry());
             break;
         }
         QTRY_VERIFY(!fs_->isOpen());
