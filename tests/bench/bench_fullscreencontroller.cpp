@@ -1,7 +1,8 @@
 // The full-screen browser over three pages of 4 x 3 tiles on a 1440 x 900 screen: the grab of
 // the screen, its blur, and show() to the end of the first painted frame (grab and blur
 // included), split into the call itself and the first paint; the first time and again; and each
-// frame of the fade-in that follows.
+// frame of the fade-in that follows. The fade starts from nothing, so the first paint draws next
+// to nothing: the cost of showing is in show() itself.
 #include "Bench.h"
 
 #include "deck/DeckScene.h"
