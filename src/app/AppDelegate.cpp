@@ -27,6 +27,7 @@
 #include "settings/SettingsHooks.h"
 #include "settings/SettingsWindowController.h"
 #include "styles/FanController.h"
+#include "styles/FullScreenController.h"
 #include "styles/OrbitController.h"
 #include "styles/RailController.h"
 #include "styles/RailView.h"
@@ -154,6 +155,7 @@ AppDelegate::LaunchSteps AppDelegate::defaultLaunchSteps(SingleInstance* instanc
         coordinator_.register_(&RailController::shared(), DeckStyle::rail);
         coordinator_.appendAvailableStyle(DeckStyle::list);
         coordinator_.register_(&OrbitController::shared(), DeckStyle::orbit);
+        coordinator_.register_(&FullScreenController::shared(), DeckStyle::fullScreen);
     };
     steps.startStyleCoordinator = [this] { coordinator_.start(); };
     steps.startPopOutTriggers = [] { DeckHotKeys::startPopOutTriggers(); };

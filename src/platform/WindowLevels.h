@@ -21,6 +21,12 @@ public:
     // `level`. Works before and after the window is shown.
     virtual void setDeskAccessory(quint64 window, Level level) = 0;
     virtual void setLevel(quint64 window, Level level) = 0;
+    // The window covers its whole screen, menus and panels included. Works before and after the
+    // window is shown.
+    virtual void setFullScreen(quint64 window) = 0;
+    // Raises the window and gives it the keyboard, as the user asked for it at this moment.
+    // False while the window manager has not taken the shown window on yet: ask again later.
+    virtual bool activate(quint64 window) = 0;
     // A compositing manager blends translucent windows with what lies under them.
     virtual bool hasCompositor() = 0;
 

@@ -130,7 +130,12 @@ QImage FullScreenVeil::blurredBackdrop(const QImage& grab)
 
 void FullScreenVeil::setBackdrop(const QImage& grab)
 {
-    blurred_ = blurredBackdrop(grab);
+    setBlurredBackdrop(blurredBackdrop(grab));
+}
+
+void FullScreenVeil::setBlurredBackdrop(const QImage& blurred)
+{
+    blurred_ = blurred;
     scaled_ = QPixmap();
     update();
 }
@@ -1025,6 +1030,11 @@ void FullScreenView::setSize(const QSizeF& size)
 void FullScreenView::setBackdrop(const QImage& grab)
 {
     veil_->setBackdrop(grab);
+}
+
+void FullScreenView::setBlurredBackdrop(const QImage& blurred)
+{
+    veil_->setBlurredBackdrop(blurred);
 }
 
 bool FullScreenView::isStatic() const

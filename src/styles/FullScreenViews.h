@@ -48,6 +48,8 @@ public:
     explicit FullScreenVeil(QGraphicsItem* parent = nullptr);
     void setSize(const QSizeF& size);
     void setBackdrop(const QImage& grab);
+    // A grab blurred beforehand by `blurredBackdrop` (which any thread may run).
+    void setBlurredBackdrop(const QImage& blurred);
     // The blurred, tinted, opaque picture the veil draws (null without a grab).
     const QImage& blurred() const { return blurred_; }
     // The blur as the veil makes it: an eighth-size, blurred, tinted and opaque copy.
@@ -329,6 +331,8 @@ public:
     QSizeF size() const { return size_; }
     // A grab of the screen taken just before the window shows; the veil draws it blurred.
     void setBackdrop(const QImage& grab);
+    // The same, blurred beforehand by `FullScreenVeil::blurredBackdrop`.
+    void setBlurredBackdrop(const QImage& blurred);
     // The search field, a real line edit in the scene.
     QLineEdit* searchField() const { return field_; }
     bool searchFocused() const;

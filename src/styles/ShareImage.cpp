@@ -9,6 +9,7 @@
 #include "platform/Services.h"
 #include "platform/Sounds.h"
 #include "styles/FanController.h"
+#include "styles/FullScreenController.h"
 #include "styles/OrbitController.h"
 #include "styles/RailController.h"
 #include "styles/StyleCoordinator.h"
@@ -164,8 +165,7 @@ std::optional<ShareShot> ShareImage::shotFor(DeckStyle style)
     case DeckStyle::rail: return RailController::shared().shareShot();
     case DeckStyle::fan: return FanController::shared().shareShot();
     case DeckStyle::orbit: return OrbitController::shared().shareShot();
-    // Joins with the full-screen controller's own shot.
-    case DeckStyle::fullScreen: return std::nullopt;
+    case DeckStyle::fullScreen: return FullScreenController::shared().shareShot();
     }
     return std::nullopt;
 }

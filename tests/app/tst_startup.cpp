@@ -8,6 +8,7 @@
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "styles/FanController.h"
+#include "styles/FullScreenController.h"
 #include "styles/OrbitController.h"
 #include "styles/RailController.h"
 #include "styles/StyleCoordinator.h"
@@ -191,10 +192,12 @@ private slots:
         AppDelegate delegate(coordinator);
         delegate.defaultLaunchSteps(nullptr).registerSurfaces();
         QCOMPARE(coordinator.availableStyles(),
-                 (QList<DeckStyle>{DeckStyle::grid, DeckStyle::fan, DeckStyle::rail, DeckStyle::list, DeckStyle::orbit}));
+                 (QList<DeckStyle>{DeckStyle::grid, DeckStyle::fan, DeckStyle::rail, DeckStyle::list, DeckStyle::orbit,
+                                   DeckStyle::fullScreen}));
         QCOMPARE(coordinator.surfaces().at(DeckStyle::fan), static_cast<StyleSurface*>(&FanController::shared()));
         QCOMPARE(coordinator.surfaces().at(DeckStyle::rail), static_cast<StyleSurface*>(&RailController::shared()));
         QCOMPARE(coordinator.surfaces().at(DeckStyle::orbit), static_cast<StyleSurface*>(&OrbitController::shared()));
+        QCOMPARE(coordinator.surfaces().at(DeckStyle::fullScreen), static_cast<StyleSurface*>(&FullScreenController::shared()));
     }
 
     void statusMenuItems()

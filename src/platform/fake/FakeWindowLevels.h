@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// Records each call as "accessory <level>" or "level <level>" and answers `compositor`.
+// Records each call as "accessory <level>", "level <level>", "fullScreen" or "activate" and
+// answers `compositor` and `activates`.
 class FakeWindowLevels final : public WindowLevels {
 public:
     void setDeskAccessory(quint64, Level level) override
@@ -19,6 +20,12 @@ public:
         calls.append(QStringLiteral("level ") + name(level));
         current = level;
     }
+    void setFullScreen(quint64) override { calls.append(QStringLiteral("fullScreen")); }
+    bool activate(quint64) override
+    {
+        calls.append(QStringLiteral("activate"));
+        return activates;
+    }
     bool hasCompositor() override { return compositor; }
 
     static QString name(Level level)
@@ -29,6 +36,7 @@ public:
     QStringList calls;
     Level current = Level::desktop;
     bool compositor = true;
+    bool activates = true;
 };
 
 }  // namespace platform

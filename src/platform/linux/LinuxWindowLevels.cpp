@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-enum : long { stateRemove = 0, stateAdd = 1, sourceApplication = 1 };
+enum : long { stateRemove = 0, stateAdd = 1, sourceApplication = 1, sourceUser = 2 };
 
 // Window states through the window manager (EWMH): a managed window is asked with client
 // messages; one not managed yet gets the property itself, which the manager reads when it
@@ -22,7 +22,9 @@ public:
         const char* names[] = {"_NET_WM_STATE",          "_NET_WM_STATE_ABOVE",
                                "_NET_WM_STATE_BELOW",    "_NET_WM_STATE_STICKY",
                                "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                               "WM_STATE",               "_NET_WM_DESKTOP"};
+                               "WM_STATE",               "_NET_WM_DESKTOP",
+                               "_NET_WM_STATE_FULLSCREEN", "_NET_ACTIVE_WINDOW",
+                               "_PALLAVORO_SERVER_TIME"};
         Atom atoms[std::size(names)];
         XInternAtoms(x_->display(), const_cast<char**>(names), int(std::size(names)), False, atoms);
         wmState_ = atoms[0];
@@ -33,6 +35,9 @@ public:
         skipPager_ = atoms[5];
         icccmState_ = atoms[6];
         desktop_ = atoms[7];
+        fullScreen_ = atoms[8];
+        activeWindow_ = atoms[9];
+        timeProbe_ = atoms[10];
         char name[32];
         std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(x_->display()));
         compositorSelection_ = XInternAtom(x_->display(), name, False);
@@ -76,6 +81,46 @@ public:
         });
     }
 
+    void setFullScreen(quint64 window) override
+    {
+        if (!x_ || !window)
+            return;
+        x_->checked([&] {
+            const Window w = Window(window);
+            if (isManaged(w))
+                send(w, stateAdd, fullScreen_, 0);
+            else
+                merge(w, {fullScreen_}, {});
+        });
+    }
+
+    bool activate(quint64 window) override
+    {
+        if (!x_ || !window)
+            return false;
+        bool sent = false;
+        x_->checked([&] {
+            const Window w = Window(window);
+            if (!isManaged(w))
+                return;
+            // The request stands for the user's own action (a hot key, a menu command): source
+            // "user" with the server's time now, so that focus-stealing prevention, which
+            // compares it with the focused window's last input, lets it through.
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = w;
+            event.xclient.message_type = activeWindow_;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = sourceUser;
+            event.xclient.data.l[1] = long(serverTime());
+            event.xclient.data.l[2] = 0;
+            XSendEvent(x_->display(), x_->root(), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &event);
+            sent = true;
+        });
+        return sent;
+    }
+
     bool hasCompositor() override
     {
         if (!x_)
@@ -84,6 +129,22 @@ public:
     }
 
 private:
+    // The server's clock: the time stamp of a property change on a window of our own.
+    Time serverTime()
+    {
+        Display* d = x_->display();
+        if (!probe_) {
+            XSetWindowAttributes attributes{};
+            attributes.event_mask = PropertyChangeMask;
+            probe_ = XCreateWindow(d, x_->root(), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                   CWEventMask, &attributes);
+        }
+        XChangeProperty(d, probe_, timeProbe_, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event{};
+        XWindowEvent(d, probe_, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
+
     bool isManaged(Window w)
     {
         Atom type = None;
@@ -154,7 +215,9 @@ private:
 
     std::unique_ptr<x11::XConnection> x_;
     Atom wmState_ = None, above_ = None, below_ = None, sticky_ = None, skipTaskbar_ = None,
-         skipPager_ = None, icccmState_ = None, desktop_ = None, compositorSelection_ = None;
+         skipPager_ = None, icccmState_ = None, desktop_ = None, compositorSelection_ = None,
+         fullScreen_ = None, activeWindow_ = None, timeProbe_ = None;
+    Window probe_ = None;
 };
 
 }  // namespace

@@ -1,0 +1,211 @@
+// The full-screen browser over three pages of 4 x 3 tiles on a 1440 x 900 screen: the grab of
+// the screen, its blur, and show() to the end of the first painted frame (grab and blur
+// included), split into the call itself and the first paint; the first time and again; and each
+// frame of the fade-in that follows. The fade starts from nothing, so the first paint draws next
+// to nothing: the cost of showing is in show() itself.
+#include "Bench.h"
+
+#include "deck/DeckScene.h"
+#include "model/DeckSettings.h"
+#include "model/TileStore.h"
+#include "platform/Services.h"
+#include "platform/fake/FakeDataFolder.h"
+#include "platform/fake/FakeDesktopPicture.h"
+#include "platform/fake/FakeFavoriteApps.h"
+#include "platform/fake/FakeLauncherBadges.h"
+#include "platform/fake/FakeMotion.h"
+#include "platform/fake/FakeUserDefaults.h"
+#include "platform/fake/FakeWindowLevels.h"
+#include "styles/FullScreenController.h"
+#include "styles/FullScreenViews.h"
+#include "styles/SurfacePanel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kTargetMs = 16.7;
+const QSize kScreen(1440, 900);
+
+Page cardPage(int p)
+{
+    Page page;
+    for (int i = 0; i < 12; ++i) {
+        if (i % 2 == 0)
+            page.append(Tile(QStringLiteral("Site %1.%2").arg(p).arg(i), TileIcon::symbol("globe", "#3366FF"), TileAction::openURL("https://example.com")));
+        else
+            page.append(Tile({}, TileIcon::automatic(), TileAction::launchApp(QStringLiteral("/usr/share/applications/app%1.desktop").arg(i))));
+    }
+    return page;
+}
+
+// A desktop-like picture: a gradient with some windows on it.
+QImage desktopPicture()
+{
+    QImage image(kScreen, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, kScreen.width(), kScreen.height());
+    gradient.setColorAt(0, QColor(30, 60, 120));
+    gradient.setColorAt(1, QColor(200, 120, 60));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 6; ++i)
+        painter.fillRect(QRect(80 + i * 200, 100 + i * 90, 420, 300), QColor(230 - i * 20, 230, 235));
+    return image;
+}
+
+QStringList fullScreenFigures()
+{
+    QTemporaryDir dir;
+    platform::installService<platform::DataFolder>(std::make_unique<platform::FakeDataFolder>(dir.path()));
+    platform::installService<platform::UserDefaults>(std::make_unique<platform::FakeUserDefaults>());
+    platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
+    platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
+    platform::installService<platform::WindowLevels>(std::make_unique<platform::FakeWindowLevels>());
+    platform::installService<platform::LauncherBadges>(std::make_unique<platform::FakeLauncherBadges>());
+    platform::installService<platform::DesktopPicture>(std::make_unique<platform::FakeDesktopPicture>());
+    DeckSettings::shared().setGridColumns(4);
+    DeckSettings::shared().setGridRows(3);
+    TileStore::shared().setPageNames({QStringLiteral("Home"), QStringLiteral("Work"), QStringLiteral("Play")});
+    TileStore::shared().setPages({cardPage(0), cardPage(1), cardPage(2)});
+    TileStore::shared().setCurrentPage(0);
+
+    QStringList lines;
+    const QImage picture = desktopPicture();
+    // The platform's own grab, where it has one (the offscreen one gives an empty picture).
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const double grab = bench::medianMs(5, [&] { (void)screen->grabWindow(0).toImage(); });
+        lines.append(QStringLiteral("full screen: grab of the %1 x %2 screen (%3): %4 ms")
+                         .arg(screen->size().width()).arg(screen->size().height())
+                         .arg(QGuiApplication::platformName()).arg(grab, 0, 'f', 2));
+    }
+    const double blur = bench::medianMs(5, [&] { (void)FullScreenVeil::blurredBackdrop(picture); });
+    lines.append(QStringLiteral("full screen: blur of a 1440 x 900 grab: %1").arg(bench::againstTarget(blur, kTargetMs)));
+
+    FullScreenController::Environment env = FullScreenController::defaultEnvironment();
+    env.pointer = [] { return QPointF(700, 450); };
+    // On a real display the real screen and its grab; elsewhere a made-up one of that size.
+    const bool realScreen = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!realScreen) {
+        env.screens = [] { return QList<FullScreenController::Screen>{{QRectF(QPointF(0, 0), QSizeF(kScreen)), nullptr}}; };
+        env.mainScreen = [] { return 0; };
+        env.grab = [&picture](const FullScreenController::Screen&) { return picture.copy(); };
+    }
+    env.activate = {};
+    FullScreenController fs(env);
+    struct FirstPaint : QObject {
+        QElapsedTimer timer;
+        double ms = -1;
+        double paintMs = -1;
+        bool inside = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::Paint || inside || ms >= 0)
+                return false;
+            inside = true;
+            QElapsedTimer paint;
+            paint.start();
+            QCoreApplication::sendEvent(watched, event);
+            inside = false;
+            paintMs = paint.nsecsElapsed() / 1e6;
+            ms = timer.nsecsElapsed() / 1e6;
+            return true;
+        }
+    };
+    double showCallMs = 0;
+    double paintMs = 0;
+    const auto firstFrame = [&] {
+        FirstPaint first;
+        first.timer.start();
+        fs.show();
+        showCallMs = first.timer.nsecsElapsed() / 1e6;
+        fs.panel()->view()->viewport()->installEventFilter(&first);
+        QElapsedTimer limit;
+        limit.start();
+        while (first.ms < 0 && limit.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        fs.panel()->view()->viewport()->removeEventFilter(&first);
+        paintMs = first.paintMs;
+        fs.hide();
+        // Ordered out, so that the next show grabs and blurs afresh.
+        QElapsedTimer out;
+        out.start();
+        while (fs.panel()->isVisible() && out.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return first.ms;
+    };
+    const double cold = firstFrame();
+    const QString coldParts = QStringLiteral("show() itself %1 ms, first paint %2 ms").arg(showCallMs, 0, 'f', 2).arg(paintMs, 0, 'f', 2);
+    QList<double> runs;
+    for (int i = 0; i < 5; ++i)
+        runs.append(firstFrame());
+    std::sort(runs.begin(), runs.end());
+    const double warm = runs[2];
+    const QString warmParts = QStringLiteral("show() itself %1 ms, first paint %2 ms").arg(showCallMs, 0, 'f', 2).arg(paintMs, 0, 'f', 2);
+    lines.append(QStringLiteral("full screen, 3 pages of 12: show() to first frame (%3 grab and blur included), first time: %1; %2")
+                     .arg(bench::againstTarget(cold, kTargetMs), coldParts, realScreen ? "real" : "made-up"));
+    lines.append(QStringLiteral("full screen, 3 pages of 12: show() to first frame (%3 grab and blur included), again: %1; %2 (last run)")
+                     .arg(bench::againstTarget(warm, kTargetMs), warmParts, realScreen ? "real" : "made-up"));
+    fs.uninstall();
+
+    // The fade-in's frames: the blur was made before the first one; each frame only copies it.
+    {
+        FullScreenModel model;
+        model.setPages(TileStore::shared().pages());
+        model.setNames({QStringLiteral("Home"), QStringLiteral("Work"), QStringLiteral("Play")});
+        model.setColumns(4);
+        model.setRows(3);
+        DeckScene scene;
+        auto* view = new FullScreenView(&model);
+        scene.addItem(view);
+        view->setSize(QSizeF(kScreen));
+        view->setBackdrop(picture);
+        scene.setSceneRect(view->boundingRect());
+        QGraphicsView host(&scene);
+        host.setFrameShape(QFrame::NoFrame);
+        host.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        host.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        host.resize(kScreen);
+        host.show();
+        QCoreApplication::processEvents();
+        model.setShown(true);
+        double mean = 0;
+        double worst = 0;
+        int n = 0;
+        QElapsedTimer limit;
+        limit.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            QElapsedTimer timer;
+            timer.start();
+            host.viewport()->repaint();
+            const double ms = timer.nsecsElapsed() / 1e6;
+            if (n > 0) {  // the first one scales the blur up to the screen once
+                mean += ms;
+                worst = std::max(worst, ms);
+            }
+            ++n;
+            QThread::msleep(4);
+        } while ((view->contentOpacity() < 1.0 || n < 4) && limit.elapsed() < 3000);
+        mean /= std::max(n - 1, 1);
+        lines.append(QStringLiteral("full screen fade-in frame, 1440 x 900: mean %1 ms, worst %2")
+                         .arg(mean, 0, 'f', 2).arg(bench::againstTarget(worst, kTargetMs)));
+    }
+    DeckSettings::shared().setGridColumns(3);
+    DeckSettings::shared().setGridRows(3);
+    return lines;
+}
+
+const bench::Registrar registrar("fullscreen", fullScreenFigures);
+
+}  // namespace
