@@ -48,6 +48,8 @@ class WithoutCompositor : public platform::WindowLevels {
 public:
     void setDeskAccessory(quint64 window, Level level) override { real_->setDeskAccessory(window, level); }
     void setLevel(quint64 window, Level level) override { real_->setLevel(window, level); }
+    void setFullScreen(quint64 window) override { real_->setFullScreen(window); }
+    bool activate(quint64 window) override { return real_->activate(window); }
     bool hasCompositor() override { return false; }
 
 private:
