@@ -3,16 +3,12 @@
 // time (each keystroke's search and result-grid update, then its frame); frames of a strip
 // scroll and of a folder coming in. Painted offscreen in a view of the screen's size.
 #include "Bench.h"
+#include "SurfaceFakes.h"
 
 #include "deck/DeckScene.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
-#include "platform/fake/FakeDataFolder.h"
-#include "platform/fake/FakeFavoriteApps.h"
-#include "platform/fake/FakeLauncherBadges.h"
-#include "platform/fake/FakeMotion.h"
-#include "platform/fake/FakeUserDefaults.h"
 #include "styles/FullScreenModel.h"
 #include "styles/FullScreenViews.h"
 
@@ -107,11 +103,7 @@ struct Figures {
 QStringList fullScreenFigures()
 {
     QTemporaryDir dir;
-    platform::installService<platform::DataFolder>(std::make_unique<platform::FakeDataFolder>(dir.path()));
-    platform::installService<platform::UserDefaults>(std::make_unique<platform::FakeUserDefaults>());
-    platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
-    platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
-    platform::installService<platform::LauncherBadges>(std::make_unique<platform::FakeLauncherBadges>());
+    bench::installSurfaceFakes(dir.path());
     DeckSettings::shared().setGridColumns(kColumns);
     DeckSettings::shared().setGridRows(kRows);
     const Pages pages = deck();

@@ -4,18 +4,12 @@
 // frame of the fade-in that follows. The fade starts from nothing, so the first paint draws next
 // to nothing: the cost of showing is in show() itself.
 #include "Bench.h"
+#include "SurfaceFakes.h"
 
 #include "deck/DeckScene.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
-#include "platform/fake/FakeDataFolder.h"
-#include "platform/fake/FakeDesktopPicture.h"
-#include "platform/fake/FakeFavoriteApps.h"
-#include "platform/fake/FakeLauncherBadges.h"
-#include "platform/fake/FakeMotion.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/fake/FakeWindowLevels.h"
 #include "styles/FullScreenController.h"
 #include "styles/FullScreenViews.h"
 #include "styles/SurfacePanel.h"
@@ -67,13 +61,7 @@ QImage desktopPicture()
 QStringList fullScreenFigures()
 {
     QTemporaryDir dir;
-    platform::installService<platform::DataFolder>(std::make_unique<platform::FakeDataFolder>(dir.path()));
-    platform::installService<platform::UserDefaults>(std::make_unique<platform::FakeUserDefaults>());
-    platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
-    platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
-    platform::installService<platform::WindowLevels>(std::make_unique<platform::FakeWindowLevels>());
-    platform::installService<platform::LauncherBadges>(std::make_unique<platform::FakeLauncherBadges>());
-    platform::installService<platform::DesktopPicture>(std::make_unique<platform::FakeDesktopPicture>());
+    bench::installSurfaceFakes(dir.path());
     DeckSettings::shared().setGridColumns(4);
     DeckSettings::shared().setGridRows(3);
     TileStore::shared().setPageNames({QStringLiteral("Home"), QStringLiteral("Work"), QStringLiteral("Play")});

@@ -2,18 +2,12 @@
 // frame of the fade-in and of a hover change (the boost spring on two tiles), painted
 // offscreen in a view of the ring's size; mean and worst.
 #include "Bench.h"
+#include "SurfaceFakes.h"
 
 #include "deck/DeckScene.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
-#include "platform/fake/FakeDataFolder.h"
-#include "platform/fake/FakeDesktopPicture.h"
-#include "platform/fake/FakeFavoriteApps.h"
-#include "platform/fake/FakeLauncherBadges.h"
-#include "platform/fake/FakeMotion.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/fake/FakeWindowLevels.h"
 #include "styles/OrbitController.h"
 #include "styles/OrbitView.h"
 #include "styles/StyleTileView.h"
@@ -77,13 +71,7 @@ Frames paintFrames(QGraphicsView& host, const std::function<bool()>& running)
 QStringList orbitFigures()
 {
     QTemporaryDir dir;
-    platform::installService<platform::DataFolder>(std::make_unique<platform::FakeDataFolder>(dir.path()));
-    platform::installService<platform::UserDefaults>(std::make_unique<platform::FakeUserDefaults>());
-    platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
-    platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
-    platform::installService<platform::WindowLevels>(std::make_unique<platform::FakeWindowLevels>());
-    platform::installService<platform::LauncherBadges>(std::make_unique<platform::FakeLauncherBadges>());
-    platform::installService<platform::DesktopPicture>(std::make_unique<platform::FakeDesktopPicture>());
+    bench::installSurfaceFakes(dir.path());
     DeckSettings::shared().setGridColumns(8);
     DeckSettings::shared().setGridRows(6);
     DeckSettings::shared().setOrbitSize(OrbitSize::large);

@@ -1,17 +1,12 @@
 // The rail: refresh() over 20 pages of 48 slots, from show() on a tucked rail to the reveal's
 // first painted frame, and from a tile hover to the bubble shown (first and later times).
 #include "Bench.h"
+#include "SurfaceFakes.h"
 
 #include "deck/DeckScene.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
-#include "platform/fake/FakeDataFolder.h"
-#include "platform/fake/FakeFavoriteApps.h"
-#include "platform/fake/FakeLauncherBadges.h"
-#include "platform/fake/FakeMotion.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/fake/FakeWindowLevels.h"
 #include "styles/RailController.h"
 #include "styles/RailView.h"
 
@@ -69,12 +64,7 @@ double untilPainted(QWidget* viewport, const std::function<void()>& start)
 QStringList railFigures()
 {
     QTemporaryDir dir;
-    platform::installService<platform::DataFolder>(std::make_unique<platform::FakeDataFolder>(dir.path()));
-    platform::installService<platform::UserDefaults>(std::make_unique<platform::FakeUserDefaults>());
-    platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
-    platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
-    platform::installService<platform::WindowLevels>(std::make_unique<platform::FakeWindowLevels>());
-    platform::installService<platform::LauncherBadges>(std::make_unique<platform::FakeLauncherBadges>());
+    bench::installSurfaceFakes(dir.path());
     DeckSettings::shared().setGridColumns(8);
     DeckSettings::shared().setGridRows(6);
     DeckSettings::shared().setRailAutoHide(false);

@@ -3,6 +3,7 @@
 // part), the view's scene drawn over it (the main thread's part), and the PNG encoded and written
 // (a worker's part again). Median of five.
 #include "Bench.h"
+#include "SurfaceFakes.h"
 
 #include "deck/DeckScene.h"
 #include "deck/DeckView.h"
@@ -10,13 +11,6 @@
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
-#include "platform/fake/FakeDataFolder.h"
-#include "platform/fake/FakeDesktopPicture.h"
-#include "platform/fake/FakeFavoriteApps.h"
-#include "platform/fake/FakeLauncherBadges.h"
-#include "platform/fake/FakeMotion.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/fake/FakeWindowLevels.h"
 #include "styles/ShareImage.h"
 
 #include <QDir>
@@ -58,13 +52,7 @@ QImage desktopPicture()
 QStringList shareFigures()
 {
     QTemporaryDir dir;
-    platform::installService<platform::DataFolder>(std::make_unique<platform::FakeDataFolder>(dir.path()));
-    platform::installService<platform::UserDefaults>(std::make_unique<platform::FakeUserDefaults>());
-    platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
-    platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
-    platform::installService<platform::WindowLevels>(std::make_unique<platform::FakeWindowLevels>());
-    platform::installService<platform::LauncherBadges>(std::make_unique<platform::FakeLauncherBadges>());
-    platform::installService<platform::DesktopPicture>(std::make_unique<platform::FakeDesktopPicture>());
+    bench::installSurfaceFakes(dir.path());
     DeckSettings::shared().setGridColumns(8);
     DeckSettings::shared().setGridRows(6);
     TileStore::shared().setPages({fullPage(48)});

@@ -2,18 +2,13 @@
 // every face drawn afresh, and again with the faces cached), and the worst repaint of a pressed
 // cell while the press spring shrinks it, at a device pixel ratio of 2.
 #include "Bench.h"
+#include "SurfaceFakes.h"
 
 #include "deck/DeckScene.h"
 #include "deck/DockBadges.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
-#include "platform/fake/FakeDataFolder.h"
-#include "platform/fake/FakeFavoriteApps.h"
-#include "platform/fake/FakeLauncherBadges.h"
-#include "platform/fake/FakeMotion.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/fake/FakeWindowLevels.h"
 #include "styles/StyleTileView.h"
 #include "styles/SurfacePanel.h"
 
@@ -93,12 +88,7 @@ double showToFirstFrame()
 QStringList surfaceFigures()
 {
     QTemporaryDir dir;
-    platform::installService<platform::DataFolder>(std::make_unique<platform::FakeDataFolder>(dir.path()));
-    platform::installService<platform::UserDefaults>(std::make_unique<platform::FakeUserDefaults>());
-    platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
-    platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
-    platform::installService<platform::WindowLevels>(std::make_unique<platform::FakeWindowLevels>());
-    platform::installService<platform::LauncherBadges>(std::make_unique<platform::FakeLauncherBadges>());
+    bench::installSurfaceFakes(dir.path());
     DeckSettings::shared().setGridColumns(8);
     DeckSettings::shared().setGridRows(6);
     TileStore::shared().setPageNames({std::nullopt});
