@@ -194,6 +194,6 @@ QStringList fullScreenFigures()
     return lines;
 }
 
-const bench::Registrar registrar("fullscreen", fullScreenFigures);
+const bench::Registrar registrar("fullscreenshow", fullScreenFigures);
 
 }  // namespace
