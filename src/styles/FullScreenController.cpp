@@ -54,19 +54,6 @@ FullScreenController::Environment FullScreenController::defaultEnvironment()
     return env;
 }
 
-std::optional<int> FullScreenController::screenFor(const QPointF& point, const QList<QRectF>& frames, int mainIndex)
-{
-    for (int i = 0; i < frames.size(); ++i) {
-        const QRectF& f = frames[i];
-        // y up: the top row of pixels belongs to the screen, the bottom edge's line does not.
-        if (point.x() >= f.left() && point.x() < f.right() && point.y() > f.top() && point.y() <= f.bottom())
-            return i;
-    }
-    if (mainIndex >= 0 && mainIndex < frames.size())
-        return mainIndex;
-    return std::nullopt;
-}
-
 bool FullScreenController::ownsKey(int key, Qt::KeyboardModifiers modifiers, bool composing)
 {
     // Shift and the keypad flag do not matter; the others are shortcuts of someone else.
@@ -110,7 +97,7 @@ std::optional<FullScreenController::Screen> FullScreenController::screenAt(const
     QList<QRectF> frames;
     for (const Screen& s : screens)
         frames.append(s.frame);
-    const std::optional<int> index = screenFor(point, frames, env_.mainScreen ? env_.mainScreen() : -1);
+    const std::optional<int> index = SurfaceScreens::screenUnder(point, frames, env_.mainScreen ? env_.mainScreen() : -1);
     if (!index)
         return std::nullopt;
     return screens[*index];

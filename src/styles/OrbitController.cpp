@@ -44,19 +44,6 @@ OrbitController::Environment OrbitController::defaultEnvironment()
     return env;
 }
 
-std::optional<int> OrbitController::screenFor(const QPointF& point, const QList<QRectF>& frames, int mainIndex)
-{
-    for (int i = 0; i < frames.size(); ++i) {
-        const QRectF& f = frames[i];
-        // y up: the top row of pixels belongs to the screen, the bottom edge's line does not.
-        if (point.x() >= f.left() && point.x() < f.right() && point.y() > f.top() && point.y() <= f.bottom())
-            return i;
-    }
-    if (mainIndex >= 0 && mainIndex < frames.size())
-        return mainIndex;
-    return std::nullopt;
-}
-
 OrbitController& OrbitController::shared()
 {
     static OrbitController* controller = new OrbitController;
@@ -83,7 +70,7 @@ std::optional<OrbitController::Screen> OrbitController::screenAt(const QPointF& 
     QList<QRectF> frames;
     for (const Screen& s : screens)
         frames.append(s.frame);
-    const std::optional<int> index = screenFor(point, frames, env_.mainScreen ? env_.mainScreen() : -1);
+    const std::optional<int> index = SurfaceScreens::screenUnder(point, frames, env_.mainScreen ? env_.mainScreen() : -1);
     if (!index)
         return std::nullopt;
     return screens[*index];

@@ -48,10 +48,6 @@ public:
     };
     static Environment defaultEnvironment();
 
-    // The screen whose frame holds the point (left and top edges in, y up), else the main one;
-    // none without screens.
-    static std::optional<int> screenFor(const QPointF& point, const QList<QRectF>& frames, int mainIndex);
-
     static OrbitController& shared();
     explicit OrbitController(Environment environment = defaultEnvironment(), QObject* parent = nullptr);
     ~OrbitController() override;

@@ -203,6 +203,18 @@ QScreen* surfaceScreen(const std::optional<QString>& stored)
     return index ? screens.at(*index) : nullptr;
 }
 
+std::optional<int> screenUnder(const QPointF& point, const QList<QRectF>& frames, int mainIndex)
+{
+    for (int i = 0; i < frames.size(); ++i) {
+        const QRectF& f = frames[i];
+        if (point.x() >= f.left() && point.x() < f.right() && point.y() >= f.top() && point.y() < f.bottom())
+            return i;
+    }
+    if (mainIndex >= 0 && mainIndex < frames.size())
+        return mainIndex;
+    return std::nullopt;
+}
+
 }  // namespace SurfaceScreens
 
 SurfaceTimers::Scheduler SurfaceTimers::mainThread()

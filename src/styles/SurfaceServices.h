@@ -85,4 +85,9 @@ std::optional<int> surfaceScreenIndex(const QList<std::optional<QString>>& ident
 QList<QScreen*> screensInOrder();
 QScreen* surfaceScreen(const std::optional<QString>& stored);
 
+// The screen under the pointer: the first whose frame holds `point`, else the main one; none
+// without screens. Both are y up, the pointer being its pixel's bottom-left corner, so a frame
+// holds its bottom row of pixels and not the line along its top.
+std::optional<int> screenUnder(const QPointF& point, const QList<QRectF>& frames, int mainIndex);
+
 }  // namespace SurfaceScreens

@@ -334,7 +334,10 @@ private slots:
         QTest::addColumn<int>("main");
         QTest::addColumn<std::optional<int>>("index");
         QTest::newRow("second screen") << QPointF(1500, 10) << 0 << std::optional<int>(1);
-        QTest::newRow("top row of the first") << QPointF(10, 900) << 0 << std::optional<int>(0);
+        QTest::newRow("top row of the first") << QPointF(10, 899) << 0 << std::optional<int>(0);
+        QTest::newRow("bottom row of the first") << QPointF(10, 0) << 1 << std::optional<int>(0);
+        QTest::newRow("bottom row of the second") << QPointF(1500, 0) << 0 << std::optional<int>(1);
+        QTest::newRow("above the first") << QPointF(10, 900) << 1 << std::optional<int>(1);
         QTest::newRow("nowhere: main") << QPointF(-50, -50) << 1 << std::optional<int>(1);
         QTest::newRow("no main") << QPointF(-50, -50) << -1 << std::optional<int>();
     }
@@ -343,7 +346,7 @@ private slots:
         QFETCH(QPointF, point);
         QFETCH(int, main);
         QFETCH(std::optional<int>, index);
-        QCOMPARE(OrbitController::screenFor(point, {screenFrame, QRectF(1440, 0, 1920, 1080)}, main), index);
+        QCOMPARE(SurfaceScreens::screenUnder(point, {screenFrame, QRectF(1440, 0, 1920, 1080)}, main), index);
     }
 
     void openCloseReopen()
