@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 // The one place that hands out the active implementation of each platform service.
 //
@@ -27,8 +32,16 @@ T& service()
     if (T* current = slot.load(std::memory_order_acquire))
         return *current;
     std::lock_guard lock(detail::ServiceSlot<T>::mutex);
-    if (!slot.load(std::memory_order_relaxed))
-        slot.store(T::createDefault().release(), std::memory_order_release);
+    if (!slot.load(std::memory_order_relaxed)) {
+        T* made = T::createDefault().release();
+        // A service first asked for on a worker still lives on the main thread: its signals,
+        // timers and child objects need the main event loop, which a pool thread does not run.
+        if constexpr (std::is_base_of_v<QObject, T>) {
+            if (QCoreApplication* app = QCoreApplication::instance(); made && app && made->thread() != app->thread())
+                made->moveToThread(app->thread());
+        }
+        slot.store(made, std::memory_order_release);
+    }
     return *slot.load(std::memory_order_relaxed);
 }
 
