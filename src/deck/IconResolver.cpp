@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,34 @@ QHash<QString, bool>& plateFlags()
 {
     static QHash<QString, bool> f;
     return f;
+}
+
+// Applications and files that gave no picture, until they may be asked about again: a face
+// without one is painted on every frame of an animation, and each ask reads desktop entries
+// and icon themes. A picture that turns up later (an application installed) shows after it.
+constexpr int missRetryMs = 10'000;
+
+QHash<QString, QDeadlineTimer>& misses()
+{
+    static QHash<QString, QDeadlineTimer> m;
+    return m;
+}
+
+bool missedRecently(const QString& key)
+{
+    const auto it = misses().find(key);
+    if (it == misses().end())
+        return false;
+    if (!it->hasExpired())
+        return true;
+    misses().erase(it);
+    return false;
+}
+
+QImage noteMiss(const QString& key)
+{
+    misses().insert(key, QDeadlineTimer(missRetryMs));
+    return {};
 }
 
 // The file the name stands for, only when it lies inside the icons folder (symbolic links
@@ -118,13 +147,15 @@ QImage autoImage(const std::optional<TileAction>& action)
     const QString key = QStringLiteral("auto:") + action->path;
     if (const auto it = cache().constFind(key); it != cache().constEnd())
         return *it;
-    if (action->path.isEmpty() || !QFileInfo::exists(action->path))
+    if (missedRecently(key))
         return {};
+    if (action->path.isEmpty() || !QFileInfo::exists(action->path))
+        return noteMiss(key);
     auto& theme = platform::service<platform::IconTheme>();
     const QImage image = action->kind == TileAction::Kind::launchApp ? theme.applicationIcon(action->path)
                                                                      : theme.fileIcon(action->path);
     if (image.isNull())
-        return {};
+        return noteMiss(key);
     cache().insert(key, image);
     return image;
 }
@@ -170,6 +201,7 @@ void clearCaches()
 {
     cache().clear();
     plateFlags().clear();
+    misses().clear();
 }
 
 std::optional<QString> importCustomImage(const QString& path)

@@ -311,6 +311,19 @@ private slots:
         QCOMPARE(theme->asked.size(), 2);
     }
 
+    void automaticMissIsNotAskedAgainAtOnce()
+    {
+        // An entry the theme has no picture for: painting its face on every frame must not ask
+        // the theme (and read the disk) every time.
+        const QString app = writeBytes(QStringLiteral("bare.desktop"), "[Desktop Entry]\nName=Bare\n");
+        for (int frame = 0; frame < 3; ++frame)
+            QVERIFY(IconResolver::autoImage(TileAction::launchApp(app)).isNull());
+        QCOMPARE(theme->asked, QStringList{app});
+        theme->icons.insert(app, photo(48, 48));
+        IconResolver::clearCaches();
+        QCOMPARE(IconResolver::autoImage(TileAction::launchApp(app)).size(), QSize(48, 48));
+    }
+
     void automaticSymbols_data()
     {
         QTest::addColumn<std::optional<TileAction>>("action");
