@@ -211,6 +211,9 @@ void FullScreenController::orderOut()
 {
     if (panel_)
         panel_->hide();
+    // The backdrop is a screenful of pixels, grabbed afresh on every show.
+    if (view_)
+        view_->setBlurredBackdrop(QImage());
 }
 
 void FullScreenController::uninstall()

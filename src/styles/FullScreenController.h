@@ -63,9 +63,6 @@ public:
     };
     static Environment defaultEnvironment();
 
-    // The screen whose frame holds the point (y up), else the main one; none without screens.
-    static std::optional<int> screenFor(const QPointF& point, const QList<QRectF>& frames, int mainIndex);
-
     // Whether a key press is the surface's own (Return, keypad Enter, Escape, the arrows without
     // Control, Alt or Super, and no input method composing); the others reach the search field.
     static bool ownsKey(int key, Qt::KeyboardModifiers modifiers, bool composing);

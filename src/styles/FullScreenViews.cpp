@@ -1075,12 +1075,18 @@ void FullScreenView::updateClear()
 
 void FullScreenView::rebuildContent()
 {
+    // A deck edited while the strip is on screen keeps the strip where the user left it; only
+    // a strip coming on screen centres the current page.
+    const bool keepPlace = strip_ && stripWasShown_ && strip_->isVisible();
+    const double offset = keepPlace ? strip_->offset() : 0;
     delete strip_;
     strip_ = nullptr;
     delete grid_;
     grid_ = nullptr;
-    stripWasShown_ = false;
+    stripWasShown_ = keepPlace;
     updateMode();
+    if (keepPlace && strip_)
+        strip_->setOffset(offset);
     if (model_->shown())
         QTimer::singleShot(0, this, &FullScreenView::warmResults);
 }

@@ -359,6 +359,12 @@ private slots:
         QVERIFY(!stage.view->strip());
         stage.model.setQuery("");
         QCOMPARE(stage.view->strip()->offset(), 880.0);
+        // The deck changing under the user leaves the strip where it was scrolled to.
+        stage.view->strip()->setOffset(440);
+        stage.model.setNames({"One", "Two", "Three", "Four"});
+        stage.model.setPages(pagesOf(4));
+        QCOMPARE(stage.view->strip()->offset(), 440.0);
+        QCOMPARE(stage.view->strip()->cards()[1]->title(), QStringLiteral("Two"));
     }
 
     void selectedResult()
