@@ -356,6 +356,12 @@ FanItemView::FanItemView(const PageEntry& entry, bool pillOnRight, double pillWi
     setGraphicsEffect(new ChangeWatch(this));
 }
 
+FanItemView::~FanItemView()
+{
+    // The children go after this part of the item: the watch must not hear of it.
+    setGraphicsEffect(nullptr);
+}
+
 QRectF FanItemView::boundingRect() const
 {
     return picturing_ ? pictureRect_ : QRectF();

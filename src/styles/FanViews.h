@@ -139,6 +139,7 @@ public:
     static constexpr double highlightBoost = 6;
 
     FanItemView(const PageEntry& entry, bool pillOnRight, double pillWidth, QGraphicsItem* parent = nullptr);
+    ~FanItemView() override;
 
     const PageEntry& entry() const { return entry_; }
     StyleTileView* icon() const { return icon_; }
