@@ -752,9 +752,21 @@ const QImage& pileCards(bool mirrored, qreal dpr, int margin)
     return *cache.insert(key, image);
 }
 
-constexpr int pileMargin = 36;
+constexpr int pileMargin = int(FanPileView::shadowReach);
 
 }  // namespace
+
+QRectF FanPileView::boundingRect() const
+{
+    return QRectF(0, 0, side, side).adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach);
+}
+
+QPainterPath FanPileView::shape() const
+{
+    QPainterPath path;
+    path.addRect(0, 0, side, side);
+    return path;
+}
 
 void FanPileView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
@@ -788,7 +800,7 @@ void FanPileView::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void FanPileView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (boundingRect().contains(event->pos()) && onClick)
+    if (QRectF(0, 0, side, side).contains(event->pos()) && onClick)
         onClick();
 }
 

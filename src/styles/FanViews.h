@@ -253,7 +253,12 @@ public:
     std::function<void(bool)> onHover;
     std::function<void()> onClick;
 
-    QRectF boundingRect() const override { return {0, 0, side, side}; }
+    // How far the turned cards and their shadows reach past the square on every side.
+    static constexpr double shadowReach = 36;
+
+    // The cards with their shadows; clicks and hover take the square alone.
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 protected:
