@@ -504,8 +504,15 @@ std::optional<ShareShot> FanController::shareShot()
     const auto rect = frame(copy->layout());
     if (!rect)
         return std::nullopt;
+    // The shot takes in the shadows of the pile's cards, which reach past the window's edges.
+    const QSizeF size = copy->layout().size;
+    const QRectF pile = copy->layout().pile;
+    const double reach = FanPileView::shadowReach;
+    const QRectF drawn = QRectF(QPointF(), size) | QRectF(pile.topLeft(), QSizeF(FanPileView::side, FanPileView::side))
+                                                       .adjusted(-reach, -reach, reach, reach);
+    const QPointF shift = -drawn.topLeft();
     ShareShot shot;
-    shot.makeView = [copy]() -> QGraphicsItem* {
+    shot.makeView = [copy, shift]() -> QGraphicsItem* {
         // Each view owns a model of its own, so it outlives the shot.
         auto* model = new FanModel;
         model->setCorner(copy->corner());
@@ -518,10 +525,13 @@ std::optional<ShareShot> FanController::shareShot()
         model->setShowItems(true, false);
         auto* view = new FanView(model);
         model->setParent(view);
+        view->setPos(shift);
         return view;
     };
-    shot.size = copy->layout().size;
-    shot.frame = *rect;
+    shot.size = drawn.size();
+    // The frame is y-up: what reaches below the window lowers its bottom.
+    shot.frame = QRectF(rect->x() + drawn.left(), rect->y() - (drawn.bottom() - size.height()), drawn.width(),
+                        drawn.height());
     shot.screen = SurfaceScreens::surfaceScreen(DeckSettings::shared().fanDisplay());
     shot.margin = 48;
     return shot;

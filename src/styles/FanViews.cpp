@@ -15,7 +15,12 @@
 #include "styles/StyleTileView.h"
 
 #include <QCursor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QGraphicsEffect>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGraphicsSceneMouseEvent>
 #include <QHash>
 #include <QMenu>
@@ -316,6 +321,25 @@ void FanPill::contextMenuEvent(QGraphicsSceneContextMenuEvent*)
 
 // ---- FanItemView
 
+// The scene tells an item's effect whenever anything in the item's tree asks to be repainted or
+// moves, which is just when a prepared picture goes stale. Disabled, it changes no painting and
+// only listens.
+class FanItemView::ChangeWatch : public QGraphicsEffect {
+public:
+    explicit ChangeWatch(FanItemView* item) : item_(item) { setEnabled(false); }
+
+protected:
+    void draw(QPainter* painter) override { drawSource(painter); }
+    void sourceChanged(ChangeFlags flags) override
+    {
+        if (flags & (SourceInvalidated | SourceBoundingRectChanged))
+            item_->lookChanged();
+    }
+
+private:
+    FanItemView* item_;
+};
+
 FanItemView::FanItemView(const PageEntry& entry, bool pillOnRight, double pillWidth, QGraphicsItem* parent)
     : FanTransitioning(parent), entry_(entry), icon_(new StyleTileView(entry.address, FanLayout::iconSide, this)),
       pill_(new FanPill(entry.name, entry.shortcut, pillWidth, this))
@@ -328,6 +352,14 @@ FanItemView::FanItemView(const PageEntry& entry, bool pillOnRight, double pillWi
     const TileAddress address = entry.address;
     pill_->onClick = [address] { TileActivation::activate(address, FolderHost::fan); };
     pill_->onMenu = [address] { TileContextMenu::popup(address, QCursor::pos()); };
+    sinceChange_.start();
+    setGraphicsEffect(new ChangeWatch(this));
+}
+
+FanItemView::~FanItemView()
+{
+    // The children go after this part of the item: the watch must not hear of it.
+    setGraphicsEffect(nullptr);
 }
 
 QRectF FanItemView::boundingRect() const
@@ -400,15 +432,43 @@ void FanItemView::setPicturing(bool on)
     prepareGeometryChange();
     picturing_ = on;
     if (on) {
-        pictureRect_ = treeBounds(this).toAlignedRect();
+        const QRectF bounds = treeBounds(this).toAlignedRect();
+        if (bounds != pictureRect_)
+            picture_ = QImage();
+        pictureRect_ = bounds;
         setFlag(ItemHasNoContents, false);
     } else {
+        // Hidden, the cell and the pill could change unseen: a picture for the next fold is made
+        // afresh.
         picture_ = QImage();
         setFlag(ItemHasNoContents, true);
     }
     // Hidden, the cell and the pill draw nothing; the picture draws them.
     icon_->setVisible(!on);
     pill_->setVisible(!on);
+    if (!on && onLookChanged)
+        onLookChanged();
+}
+
+void FanItemView::lookChanged()
+{
+    // While folding, the item's own moves are all that changes: the picture stays.
+    if (picturing_)
+        return;
+    sinceChange_.restart();
+    picture_ = QImage();
+    if (onLookChanged)
+        onLookChanged();
+}
+
+bool FanItemView::preparePicture(qreal dpr)
+{
+    if (picturing_ || !picture_.isNull() || isLeaving() || isWaiting() || motion() != FanModel::Motion::bend ||
+        fold() != 0)
+        return false;
+    pictureRect_ = treeBounds(this).toAlignedRect();
+    makePicture(paintedRatio_ > 0 ? paintedRatio_ : dpr);
+    return true;
 }
 
 void FanItemView::makePicture(qreal dpr)
@@ -453,15 +513,43 @@ void FanItemView::makePicture(qreal dpr)
     pictureDrawn_ = QRectF(pictureRect_.topLeft() + QPointF(used.topLeft()) / dpr, QSizeF(used.size()) / dpr);
 }
 
+namespace {
+
+// Qt's raster engine hands a blit of more than about a hundred rows to its worker threads; for
+// pictures this size the hand-over costs more than the work, so the picture goes out in bands
+// of fewer rows, each blended on this thread. Edges need no antialiasing: the picture's outer
+// ring is clear.
+void drawInBands(QPainter* painter, const QRectF& target, const QImage& image, qreal dpr)
+{
+    constexpr int bandRows = 64;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QTransform world = painter->worldTransform();
+    const QRectF box = world.mapRect(target);
+    const double step = bandRows / dpr;
+    for (double y = std::floor(box.top() * dpr) / dpr; y < box.bottom(); y += step) {
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->setClipRect(QRectF(std::floor(box.left()) - 1, y, std::ceil(box.width()) + 3, step), Qt::IntersectClip);
+        painter->setWorldTransform(world);
+        painter->drawImage(target, image);
+        painter->restore();
+    }
+    painter->restore();
+}
+
+}  // namespace
+
 void FanItemView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (!picturing_)
         return;
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    paintedRatio_ = dpr;
     if (picture_.isNull() || picture_.devicePixelRatio() != dpr)
         makePicture(dpr);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(pictureDrawn_, picture_);
+    drawInBands(painter, pictureDrawn_, picture_, dpr);
 }
 
 void FanItemView::setIconHovered(bool hovered)
@@ -664,9 +752,21 @@ const QImage& pileCards(bool mirrored, qreal dpr, int margin)
     return *cache.insert(key, image);
 }
 
-constexpr int pileMargin = 36;
+constexpr int pileMargin = int(FanPileView::shadowReach);
 
 }  // namespace
+
+QRectF FanPileView::boundingRect() const
+{
+    return QRectF(0, 0, side, side).adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach);
+}
+
+QPainterPath FanPileView::shape() const
+{
+    QPainterPath path;
+    path.addRect(0, 0, side, side);
+    return path;
+}
 
 void FanPileView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
@@ -700,7 +800,7 @@ void FanPileView::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void FanPileView::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (boundingRect().contains(event->pos()) && onClick)
+    if (QRectF(0, 0, side, side).contains(event->pos()) && onClick)
         onClick();
 }
 
@@ -725,6 +825,8 @@ FanView::FanView(FanModel* model, QGraphicsItem* parent)
         if (model_->onPileClick)
             model_->onPileClick();
     };
+    prepare_.setSingleShot(true);
+    connect(&prepare_, &QTimer::timeout, this, &FanView::prepareSomePictures);
     connect(model_, &FanModel::showItemsChanged, this, &FanView::showItemsChanged);
     connect(model_, &FanModel::layoutChanged, this, [this] {
         placeAll();
@@ -895,6 +997,13 @@ void FanView::showItemsChanged(bool animated)
             finishTransitions();
         return;
     }
+    prepare_.stop();
+    if (scene()) {
+        // Repaints asked for this turn reach the items' watches only when the scene gets to them:
+        // let them through now, so that a change made just before the fold drops the pictures it
+        // outdates.
+        QCoreApplication::sendPostedEvents(scene(), QEvent::MetaCall);
+    }
     // Going back: the last entry first, the first (n - 1) × stagger later.
     for (int i = 0; i < items_.size(); ++i) {
         FanItemView* item = items_[i];
@@ -945,6 +1054,7 @@ void FanView::rebuildItems()
     if (show) {
         for (qsizetype i = items_.size(); i < wanted; ++i) {
             auto* item = new FanItemView(entries[i], layout.pillOnRight, layout.pills[i].width());
+            item->onLookChanged = [this] { schedulePictures(pictureQuietMs); };
             place(item, layout.icons[i]);
             item->configure(motion, layout.tilts[i], pileCentre() - layout.icons[i].center(), FanTimings::fadeSeconds);
             items_.insert(i, item);
@@ -991,4 +1101,59 @@ void FanView::finishTransitions()
     const auto leaving = departing_;
     for (FanTransitioning* item : leaving)
         item->finishNow();
+}
+
+void FanView::schedulePictures(int delayMs)
+{
+    if (!model_->showItems() || model_->motion() != FanModel::Motion::bend)
+        return;
+    if (!prepare_.isActive() || prepare_.remainingTime() > delayMs)
+        prepare_.start(delayMs);
+}
+
+qreal FanView::pictureRatio() const
+{
+    if (QGraphicsScene* s = scene()) {
+        for (QGraphicsView* view : s->views())
+            return view->devicePixelRatioF();
+    }
+    return 1;
+}
+
+void FanView::prepareSomePictures()
+{
+    if (!model_->showItems() || model_->motion() != FanModel::Motion::bend)
+        return;
+    // Only once every item rests: while some still unfold, each frame is busy enough.
+    for (FanItemView* item : std::as_const(items_))
+        if (item->showsPicture() || item->isWaiting())
+            return;
+    QElapsedTimer turn;
+    turn.start();
+    const qreal dpr = pictureRatio();
+    qint64 wait = -1;
+    bool made = false;
+    for (FanItemView* item : std::as_const(items_)) {
+        if (item->pictureMade() || item->isLeaving())
+            continue;
+        const qint64 quietLeft = pictureQuietMs - item->quietFor();
+        if (quietLeft > 0) {
+            wait = wait < 0 ? quietLeft : qMin(wait, quietLeft);
+            continue;
+        }
+        // At least one each turn; more while the dearest lately made still fits the budget.
+        if (made && double(turn.nsecsElapsed()) / 1e6 + pictureCostMs_ > pictureBudgetMs) {
+            wait = 0;
+            break;
+        }
+        QElapsedTimer one;
+        one.start();
+        if (!item->preparePicture(dpr))
+            continue;
+        made = true;
+        const double cost = double(one.nsecsElapsed()) / 1e6;
+        pictureCostMs_ = qMax(cost, pictureCostMs_ * 0.75);
+    }
+    if (wait >= 0)
+        prepare_.start(int(wait));
 }

@@ -5,6 +5,7 @@
 #include "styles/FanModel.h"
 #include "styles/SurfaceChrome.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsObject>
 #include <QImage>
 #include <QPointer>
@@ -138,6 +139,7 @@ public:
     static constexpr double highlightBoost = 6;
 
     FanItemView(const PageEntry& entry, bool pillOnRight, double pillWidth, QGraphicsItem* parent = nullptr);
+    ~FanItemView() override;
 
     const PageEntry& entry() const { return entry_; }
     StyleTileView* icon() const { return icon_; }
@@ -146,10 +148,19 @@ public:
     void setIconHovered(bool hovered);
     void setPillHovered(bool hovered);
     // While folded at all, or on its way back into the pile, the item is drawn from one picture
-    // of its rest look, made at its first paint: each frame of the bend is then one transformed
-    // blit, with no face, shadow or text work. The live cell and pill come back when it rests.
+    // of its rest look: each frame of the bend is then one transformed blit, with no face, shadow
+    // or text work. The live cell and pill come back when it rests. The picture is made at the
+    // first paint of a fold, or beforehand by `preparePicture` while the item rests open; any
+    // change to what the cell or pill draw, or to where the item sits, drops a prepared one.
     bool showsPicture() const { return picturing_; }
     bool pictureMade() const { return !picture_.isNull(); }
+    // Makes the picture now at `dpr` (the ratio it was last painted at wins); false when the
+    // item is moving, leaving, not bending or already has one.
+    bool preparePicture(qreal dpr);
+    // Milliseconds since the item's look last changed (since it was made, at first).
+    qint64 quietFor() const { return sinceChange_.elapsed(); }
+    // Told when the look changes while the item rests, and when it comes to rest.
+    std::function<void()> onLookChanged;
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
@@ -158,9 +169,12 @@ protected:
     void foldApplied(double fold) override;
 
 private:
+    class ChangeWatch;
+
     void updateHighlight();
     void setPicturing(bool on);
     void makePicture(qreal dpr);
+    void lookChanged();
 
     PageEntry entry_;
     StyleTileView* icon_;
@@ -171,6 +185,8 @@ private:
     QRectF pictureRect_;
     QRectF pictureDrawn_;  // where the picture's pixels go, inside pictureRect_
     QImage picture_;
+    qreal paintedRatio_ = 0;
+    QElapsedTimer sinceChange_;
 };
 
 // The pill of a page or folder without tiles; a click turns layout editing on.
@@ -237,7 +253,12 @@ public:
     std::function<void(bool)> onHover;
     std::function<void()> onClick;
 
-    QRectF boundingRect() const override { return {0, 0, side, side}; }
+    // How far the turned cards and their shadows reach past the square on every side.
+    static constexpr double shadowReach = 36;
+
+    // The cards with their shadows; clicks and hover take the square alone.
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 protected:
@@ -273,6 +294,13 @@ public:
     // Ends every transition at once (still pictures).
     void finishTransitions();
 
+    // Once the open fan rests with the bend, the items' fold pictures are made in idle time, a
+    // few per event-loop turn, so that going back starts without painting them all at once.
+    static constexpr int pictureBudgetMs = 4;
+    // A look that changed is pictured again only once it has kept still this long (springs).
+    static constexpr int pictureQuietMs = 150;
+    bool preparingPictures() const { return prepare_.isActive(); }
+
 private:
     void showItemsChanged(bool animated);
     void rebuildItems();
@@ -283,6 +311,9 @@ private:
     void syncBand();
     QGraphicsObject* makeBand();
     QPointF pileCentre() const;
+    void schedulePictures(int delayMs);
+    void prepareSomePictures();
+    qreal pictureRatio() const;
 
     FanModel* model_;
     FanPileView* pile_;
@@ -292,4 +323,6 @@ private:
     FanTransitioning* header_ = nullptr;
     FanTransitioning* band_ = nullptr;
     QList<FanTransitioning*> departing_;
+    QTimer prepare_;
+    double pictureCostMs_ = 0;  // the dearest picture made lately, to keep a turn within budget
 };

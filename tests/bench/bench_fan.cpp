@@ -1,7 +1,7 @@
-// The fan of 48 entries: open() to its first painted frame, and every frame of the bend out of
-// the pile and back into it (from the fan at rest, through close()), each built and the whole
-// scene painted offscreen at a device pixel ratio of 2. The first frame back also draws every
-// item's picture for its fold.
+// The fan of 48 entries: open() to its first painted frame, every frame of the bend out of the
+// pile, the idle turns that then make the items' fold pictures, and every frame of the bend back
+// into the pile (from the fan at rest, through close()), the first one apart. Each frame is built
+// and the whole scene painted offscreen at a device pixel ratio of 2 with the views' hints.
 #include "Bench.h"
 
 #include "deck/DeckScene.h"
@@ -19,10 +19,12 @@
 #include "styles/FanViews.h"
 #include "styles/SurfacePanel.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -46,17 +48,59 @@ void paint(DeckScene& scene, const QSizeF& size, QImage& image)
 {
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    // As the panel's view paints.
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     scene.render(&painter, QRectF(QPointF(), size), QRectF(QPointF(), size));
+}
+
+// The resting open fan left to the event loop until its fold pictures are made: how many turns
+// did that work, the longest of them, and how many pictures there are then.
+QString idlePictures(FanController& fan)
+{
+    fan.view()->finishTransitions();
+    // The turns count the pictures' work alone, not the panel's own repaint of the resting fan.
+    fan.panel()->view()->setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+    // What the open left queued runs first; the pictures wait for the items to keep still.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < FanView::pictureQuietMs / 2)
+        QCoreApplication::processEvents();
+    QElapsedTimer all;
+    all.start();
+    double longest = 0;
+    double busy = 0;
+    int turns = 0;
+    while (all.elapsed() < 3000) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        const double ms = double(turn.nsecsElapsed()) / 1e6;
+        if (ms > 0.2) {
+            ++turns;
+            busy += ms;
+            longest = qMax(longest, ms);
+        }
+        if (!fan.view()->preparingPictures())
+            break;
+        QThread::usleep(500);
+    }
+    int made = 0;
+    for (FanItemView* item : fan.view()->items())
+        made += item->pictureMade();
+    return QStringLiteral("fan fold pictures made at rest: %1 of %2 in %3 turns, %4 ms in all, longest turn %5")
+        .arg(made)
+        .arg(fan.view()->items().size())
+        .arg(turns)
+        .arg(busy, 0, 'f', 1)
+        .arg(bench::againstTarget(longest, 8));
 }
 
 // Mean and worst milliseconds of the frames of one bend: `in` unfolds, else folds back.
 QString frames(FanController& fan, bool in)
 {
     // The items go back as a close sends them, each frame then set by hand.
-    if (!in) {
-        fan.view()->finishTransitions();
+    if (!in)
         fan.close();
-    }
     FanView* view = fan.view();
     DeckScene& scene = *fan.panel()->scene();
     const QSizeF size = fan.model().layout().size;
@@ -67,6 +111,7 @@ QString frames(FanController& fan, bool in)
     const double span = FanFold::response * 2 + FanTimings::itemStagger * (n - 1);
     double total = 0;
     double worst = 0;
+    double first = 0;
     int count = 0;
     for (double t = 0; t <= span; t += 1.0 / 60) {
         QElapsedTimer timer;
@@ -79,14 +124,17 @@ QString frames(FanController& fan, bool in)
         }
         paint(scene, size, image);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (count == 0)
+            first = ms;
         total += ms;
         worst = qMax(worst, ms);
         ++count;
     }
-    return QStringLiteral("fan bend %1, %2 entries, %3 frames: mean %4 ms, worst %5")
+    return QStringLiteral("fan bend %1, %2 entries, %3 frames: first %4, mean %5 ms, worst %6")
         .arg(in ? "open" : "close")
         .arg(n)
         .arg(count)
+        .arg(bench::againstTarget(first, kTargetMs))
         .arg(total / count, 0, 'f', 2)
         .arg(bench::againstTarget(worst, kTargetMs));
 }
@@ -130,6 +178,7 @@ QStringList fanFigures()
                  .arg(kEntries)
                  .arg(bench::againstTarget(openMs, 50));
     lines << frames(fan, true);
+    lines << idlePictures(fan);
     lines << frames(fan, false);
     fan.uninstall();
     return lines;

@@ -11,6 +11,8 @@
 #include "platform/fake/FakeWindowLevels.h"
 #include "styles/FanController.h"
 #include "styles/FanViews.h"
+#include "styles/ShareImage.h"
+#include "deck/DeckScene.h"
 #include "styles/SurfacePanel.h"
 #include "styles/SurfaceServices.h"
 #include "support/TestEnvironment.h"
@@ -396,12 +398,64 @@ private slots:
         QCOMPARE(view->model()->phase(), FanModel::Phase::open);
         QVERIFY(view->model()->showItems());
         QCOMPARE(view->model()->layout(), fan->openLayout());
-        QCOMPARE(shot->size, fan->openLayout().size);
+        // The shot reaches past the window by the pile's shadows, and the frame with it.
+        const FanLayout layout = fan->openLayout();
+        const QRectF window = *fan->frame(layout);
+        const QPointF shift = view->pos();
+        QVERIFY(shift.x() > 0 || shift.y() > 0 || shot->size.height() > layout.size.height());
+        QCOMPARE(QRectF(shift, layout.size) | QRectF(QPointF(), shot->size), QRectF(QPointF(), shot->size));
+        QCOMPARE(shot->frame.left(), window.left() - shift.x());
+        QCOMPARE(shot->frame.top() + shot->frame.height(), window.top() + window.height() + shift.y());
         QCOMPARE(shot->margin, 48.0);
         QCOMPARE(fan->model().phase(), FanModel::Phase::resting);
         QCOMPARE(fan->model().layout(), FanLayout::resting());
         visible_.reset();
         QVERIFY(!fan->shareShot().has_value());
+    }
+
+    // Drawn as the share picture draws it, nothing is cut at the shot's edges: the pile's shadows
+    // fade out inside them, in every corner.
+    void shareShotKeepsShadows_data()
+    {
+        QTest::addColumn<FanCorner>("corner");
+        QTest::newRow("bottom left") << FanCorner::bottomLeft;
+        QTest::newRow("top right") << FanCorner::topRight;
+    }
+    void shareShotKeepsShadows()
+    {
+        QFETCH(FanCorner, corner);
+        DeckSettings::shared().setFanCorner(corner);
+        auto fan = make();
+        fan->install();
+        const auto shot = fan->shareShot();
+        QVERIFY(shot.has_value());
+        const std::unique_ptr<DeckScene> scene = ShareImage::buildScene(*shot);
+        const QImage image = scene->renderImage(shot->size, 1, QRectF(QPointF(), shot->size));
+        if (qEnvironmentVariableIsSet("FAN_SHARE_SHOT"))
+            image.save(qEnvironmentVariable("FAN_SHARE_SHOT") + QTest::currentDataTag() + ".png");
+        DeckSettings::shared().setFanCorner(FanCorner::bottomLeft);
+        auto edgeAlpha = [&](bool rows, int at) {
+            int most = 0;
+            for (int i = 0; i < (rows ? image.width() : image.height()); ++i)
+                most = qMax(most, qAlpha(rows ? image.pixel(i, at) : image.pixel(at, i)));
+            return most;
+        };
+        QCOMPARE(edgeAlpha(true, 0), 0);
+        QCOMPARE(edgeAlpha(true, image.height() - 1), 0);
+        QCOMPARE(edgeAlpha(false, 0), 0);
+        QCOMPARE(edgeAlpha(false, image.width() - 1), 0);
+        // And some of them lie outside the window.
+        QGraphicsItem* root = nullptr;
+        for (QGraphicsItem* item : scene->items())
+            if (!item->parentItem())
+                root = item;
+        QVERIFY(root);
+        const QRect window = QRectF(root->pos(), fan->openLayout().size).toAlignedRect();
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                outside += !window.contains(x, y) && qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY(outside > 100);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FanCorner)
@@ -54,6 +55,34 @@ struct Stage {
 int alphaAt(const QImage& image, const QPointF& p)
 {
     return qAlpha(image.pixel(p.toPoint()));
+}
+
+// Empty when, inside `area`, the two renders differ by resampling only; else how they differ.
+QString lookDiffers(const QImage& live, const QImage& pictured, const QRect& area)
+{
+    double total = 0;
+    int far = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb a = live.pixel(x, y);
+            const QRgb b = pictured.pixel(x, y);
+            const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                               qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
+            total += d;
+            far += d > 96;
+        }
+    }
+    const double mean = total / (area.width() * area.height());
+    if (mean < 3 && far < area.width() * area.height() / 200)
+        return {};
+    return QStringLiteral("mean %1, far %2 of %3").arg(mean).arg(far).arg(area.width() * area.height());
+}
+
+// Where `item` draws, in the pixels of a render at `dpr`.
+QRect itemArea(const QGraphicsItem* item, qreal dpr, const QImage& image)
+{
+    const QRectF scene = item->mapRectToScene(item->boundingRect() | item->childrenBoundingRect());
+    return QRectF(scene.topLeft() * dpr, scene.size() * dpr).toAlignedRect() & image.rect();
 }
 
 }  // namespace
@@ -333,25 +362,60 @@ private slots:
         const QRect area = QRectF(item->mapRectToScene(item->boundingRect()).topLeft() * dpr,
                                   item->mapRectToScene(item->boundingRect()).size() * dpr).toAlignedRect() & live.rect();
         QVERIFY(area.width() > 100 * dpr);
-        double total = 0;
-        int far = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QRgb a = live.pixel(x, y);
-                const QRgb b = pictured.pixel(x, y);
-                const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
-                                   qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
-                total += d;
-                far += d > 96;
-            }
-        }
-        const double mean = total / (area.width() * area.height());
-        QVERIFY2(mean < 3 && far < area.width() * area.height() / 200,
-                 qPrintable(QStringLiteral("mean %1, far %2 of %3").arg(mean).arg(far).arg(area.width() * area.height())));
+        const QString differs = lookDiffers(live, pictured, area);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
         // At rest again it is live, and the picture is gone.
         item->showAtFold(0);
         QVERIFY(!item->showsPicture() && !item->pictureMade());
         QVERIFY(item->icon()->isVisible() && item->pill()->isVisible());
+    }
+
+    // Once the open fan rests, its fold pictures are made in idle turns while the items stay live.
+    // A change to an item drops its picture, made again once the item keeps still; going back, the
+    // picture shows the item as it looks then, also right after a change.
+    void picturesPreparedAtRest_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("settles");  // the change is left to settle before going back
+        QTest::newRow("none") << "" << true;
+        QTest::newRow("highlight, settled") << "highlight" << true;
+        QTest::newRow("highlight, just before going back") << "highlight" << false;
+        QTest::newRow("face, settled") << "face" << true;
+        QTest::newRow("face, just before going back") << "face" << false;
+    }
+    void picturesPreparedAtRest()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, settles);
+        Stage stage;
+        stage.openWith(entriesOf(3), FanCorner::bottomLeft);
+        const QList<FanItemView*> items = stage.view->items();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(items.begin(), items.end(), [](FanItemView* i) { return i->pictureMade(); }),
+                                 5000);
+        for (FanItemView* item : items)
+            QVERIFY(!item->showsPicture() && item->icon()->isVisible());
+        FanItemView* item = items[1];
+        if (change == "highlight") {
+            item->setPillHovered(true);
+        } else if (change == "face") {
+            QList<Tile> tiles = apps(9);
+            tiles[1] = Tile("in1", TileIcon::symbol("globe", "#FF3366"), TileAction::openURL("https://example.com"));
+            TileStore::shared().setPages({page(tiles)});
+        }
+        if (settles && !change.isEmpty()) {
+            QCoreApplication::sendPostedEvents(&stage.scene, QEvent::MetaCall);
+            QVERIFY(!item->pictureMade());
+            QTRY_VERIFY_WITH_TIMEOUT(item->pictureMade(), 5000);
+        }
+        const QSizeF size = stage.model.layout().size;
+        const QImage live = stage.scene.renderImage(size, 1, QRectF(QPointF(), size));
+        stage.model.setShowItems(false);
+        QVERIFY(item->showsPicture());
+        QCOMPARE(item->pictureMade(), settles);
+        const QImage pictured = stage.scene.renderImage(size, 1, QRectF(QPointF(), size));
+        const QString differs = lookDiffers(live, pictured, itemArea(item, 1, live));
+        TileStore::shared().setPages({page(apps(9))});
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
 
     // Going back with the bend, every item is drawn from its picture, those still waiting too;
