@@ -118,25 +118,7 @@ void FanController::setFrame(const FanLayout& layout)
     if (const auto rect = frame(layout))
         panel_->setFrame(*rect);
     // The content moved under a pointer that did not.
-    refreshPointer();
-}
-
-void FanController::refreshPointer()
-{
-    if (!panel_)
-        return;
-    // Let the scene find what is under the pointer now, or that it has left, so the pile's hover
-    // stays true to the screen.
-    QWidget* viewport = panel_->view()->viewport();
-    const QPoint local = viewport->mapFromGlobal(QCursor::pos());
-    if (viewport->rect().contains(local)) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(viewport->mapToGlobal(local)), Qt::NoButton,
-                         QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
-        QCoreApplication::sendEvent(viewport, &move);
-    } else {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(viewport, &leave);
-    }
+    panel_->refreshPointer();
 }
 
 void FanController::install()
@@ -427,20 +409,6 @@ bool FanController::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::Wheel && scrollWatched_ && model_.phase() == FanModel::Phase::open)
         PageFlip::handle(*static_cast<QWheelEvent*>(event));
-    // The scene learns of hovers from moves only, and the toolkit drops a move to the spot where
-    // the last one was: a pointer that left and came back to that very point (a fan that
-    // shrank back under it, or an exact return) would enter the window without hovering the
-    // pile. Give the scene that move.
-    if (event->type() == QEvent::Enter) {
-        QPointer<FanController> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (self)
-                    self->refreshPointer();
-            },
-            Qt::QueuedConnection);
-    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -95,7 +95,6 @@ private:
     void arm();
     void disarm();
     void setFrame(const FanLayout& layout);
-    void refreshPointer();
     FanLayout layoutFor(FanModel& model, double step, const QSizeF& header, const QSizeF& band) const;
 
     Environment env_;

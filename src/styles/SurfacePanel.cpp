@@ -5,7 +5,10 @@
 #include "platform/Services.h"
 #include "platform/WindowLevels.h"
 
+#include <QCursor>
 #include <QGraphicsItem>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -147,8 +150,36 @@ void SurfacePanel::resizeEvent(QResizeEvent* event)
     updateMask();
 }
 
+void SurfacePanel::refreshPointer()
+{
+    QWidget* viewport = view_->viewport();
+    const QPoint local = viewport->mapFromGlobal(QCursor::pos());
+    if (viewport->rect().contains(local)) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(viewport->mapToGlobal(local)), Qt::NoButton,
+                         QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(viewport, &move);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(viewport, &leave);
+    }
+}
+
 bool SurfacePanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // The scene learns of hovers from moves only, and the toolkit drops a move to the spot where
+    // the last one was: a pointer that left and came back to that very point (a surface that
+    // shrank back under it, or an exact return) would enter the window without hovering what it
+    // is on. Give the scene that move, once the enter has been handled.
+    if (watched == view_->viewport() && event->type() == QEvent::Enter) {
+        QPointer<SurfacePanel> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->refreshPointer();
+            },
+            Qt::QueuedConnection);
+    }
     if (watched == view_->viewport() && event->type() == QEvent::MouseButtonPress && onBareScrollClick_) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && isScrollBackground(view_->itemAt(mouse->position().toPoint()))) {

@@ -61,6 +61,10 @@ public:
     void setFrame(const QRectF& frame);
     QRectF frame() const;
 
+    // Lets the scene find what is under the pointer now, or that it has left: for content that
+    // moved under a pointer that did not. Runs by itself whenever the pointer enters.
+    void refreshPointer();
+
 signals:
     void shown();
     void hidden();
