@@ -3,18 +3,13 @@
 // into the pile (from the fan at rest, through close()), the first one apart. Each frame is built
 // and the whole scene painted offscreen at a device pixel ratio of 2 with the views' hints.
 #include "Bench.h"
+#include "SurfaceFakes.h"
 
 #include "deck/DeckScene.h"
 #include "deck/Spring.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
-#include "platform/fake/FakeDataFolder.h"
-#include "platform/fake/FakeFavoriteApps.h"
-#include "platform/fake/FakeLauncherBadges.h"
-#include "platform/fake/FakeMotion.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/fake/FakeWindowLevels.h"
 #include "styles/FanController.h"
 #include "styles/FanViews.h"
 #include "styles/SurfacePanel.h"
@@ -96,7 +91,7 @@ QString idlePictures(FanController& fan)
 }
 
 // Mean and worst milliseconds of the frames of one bend: `in` unfolds, else folds back.
-QString frames(FanController& fan, bool in)
+QString frames(FanController& fan, bool in, int dpr)
 {
     // The items go back as a close sends them, each frame then set by hand.
     if (!in)
@@ -104,8 +99,8 @@ QString frames(FanController& fan, bool in)
     FanView* view = fan.view();
     DeckScene& scene = *fan.panel()->scene();
     const QSizeF size = fan.model().layout().size;
-    QImage image((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+    QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
     const Spring spring{FanFold::response, FanFold::damping};
     const int n = int(view->items().size());
     const double span = FanFold::response * 2 + FanTimings::itemStagger * (n - 1);
@@ -130,24 +125,20 @@ QString frames(FanController& fan, bool in)
         worst = qMax(worst, ms);
         ++count;
     }
-    return QStringLiteral("fan bend %1, %2 entries, %3 frames: first %4, mean %5 ms, worst %6")
+    return QStringLiteral("fan bend %1 at %7x, %2 entries, %3 frames: first %4, mean %5 ms, worst %6")
         .arg(in ? "open" : "close")
         .arg(n)
         .arg(count)
         .arg(bench::againstTarget(first, kTargetMs))
         .arg(total / count, 0, 'f', 2)
-        .arg(bench::againstTarget(worst, kTargetMs));
+        .arg(bench::againstTarget(worst, kTargetMs))
+        .arg(dpr);
 }
 
 QStringList fanFigures()
 {
     QTemporaryDir dir;
-    platform::installService<platform::DataFolder>(std::make_unique<platform::FakeDataFolder>(dir.path()));
-    platform::installService<platform::UserDefaults>(std::make_unique<platform::FakeUserDefaults>());
-    platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
-    platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));
-    platform::installService<platform::WindowLevels>(std::make_unique<platform::FakeWindowLevels>());
-    platform::installService<platform::LauncherBadges>(std::make_unique<platform::FakeLauncherBadges>());
+    bench::installSurfaceFakes(dir.path());
     DeckSettings::shared().setGridColumns(8);
     DeckSettings::shared().setGridRows(6);
     DeckSettings::shared().setFanCorner(FanCorner::bottomLeft);
@@ -177,9 +168,15 @@ QStringList fanFigures()
     lines << QStringLiteral("fan open() of %1 entries to its first frame: %2")
                  .arg(kEntries)
                  .arg(bench::againstTarget(openMs, 50));
-    lines << frames(fan, true);
+    lines << frames(fan, true, 2);
     lines << idlePictures(fan);
-    lines << frames(fan, false);
+    lines << frames(fan, false, 2);
+    // The same on a screen of one pixel per point, from a fan at rest again.
+    fan.view()->finishTransitions();
+    fan.pileClick();
+    lines << frames(fan, true, 1);
+    lines << idlePictures(fan);
+    lines << frames(fan, false, 1);
     fan.uninstall();
     return lines;
 }
