@@ -101,6 +101,9 @@ QString frames(FanController& fan, bool in, int dpr)
     const QSizeF size = fan.model().layout().size;
     QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
+    // A view paints into a backing store it already holds: the first touch of a new frame's
+    // pages (some 3-4 ms at 2x) is the bench's own cost, kept out of the first frame.
+    image.fill(Qt::transparent);
     const Spring spring{FanFold::response, FanFold::damping};
     const int n = int(view->items().size());
     const double span = FanFold::response * 2 + FanTimings::itemStagger * (n - 1);
