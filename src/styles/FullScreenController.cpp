@@ -14,7 +14,6 @@
 #include "styles/SurfaceServices.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QFuture>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -32,17 +31,14 @@ using FullScreenNav::Move;
 FullScreenController::Environment FullScreenController::defaultEnvironment()
 {
     Environment env;
-    env.pointer = [] {
-        // A pixel's y-up position is that of its bottom edge.
-        return DesktopPanelController::fromQt(QRect(QCursor::pos(), QSize(1, 1))).topLeft();
-    };
+    env.pointer = &SurfaceScreens::pointer;
     env.screens = [] {
         QList<Screen> out;
         for (QScreen* screen : QGuiApplication::screens())
             out.append({DesktopPanelController::fromQt(screen->geometry()), screen});
         return out;
     };
-    env.mainScreen = [] { return int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen())); };
+    env.mainScreen = &SurfaceScreens::primaryIndex;
     const SurfaceTimers::Scheduler timers = SurfaceTimers::mainThread();
     env.schedule = timers.schedule;
     env.cancel = timers.cancel;

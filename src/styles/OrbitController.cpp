@@ -15,7 +15,6 @@
 #include "styles/SurfaceServices.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QScreen>
@@ -25,10 +24,7 @@
 OrbitController::Environment OrbitController::defaultEnvironment()
 {
     Environment env;
-    env.pointer = [] {
-        // A pixel's y-up position is that of its bottom edge.
-        return DesktopPanelController::fromQt(QRect(QCursor::pos(), QSize(1, 1))).topLeft();
-    };
+    env.pointer = &SurfaceScreens::pointer;
     env.screens = [] {
         QList<Screen> out;
         for (QScreen* screen : QGuiApplication::screens())
@@ -36,7 +32,7 @@ OrbitController::Environment OrbitController::defaultEnvironment()
                         DesktopPanelController::fromQt(screen->availableGeometry()), screen});
         return out;
     };
-    env.mainScreen = [] { return int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen())); };
+    env.mainScreen = &SurfaceScreens::primaryIndex;
     const SurfaceTimers::Scheduler timers = SurfaceTimers::mainThread();
     env.schedule = timers.schedule;
     env.cancel = timers.cancel;

@@ -24,10 +24,7 @@
 RailController::Environment RailController::defaultEnvironment()
 {
     Environment env;
-    env.pointer = [] {
-        // A pixel's y-up position is that of its bottom edge.
-        return DesktopPanelController::fromQt(QRect(QCursor::pos(), QSize(1, 1))).topLeft();
-    };
+    env.pointer = &SurfaceScreens::pointer;
     env.visibleFrame = []() -> std::optional<QRectF> {
         const QScreen* screen = SurfaceScreens::surfaceScreen(DeckSettings::shared().railDisplay());
         if (!screen)

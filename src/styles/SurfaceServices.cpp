@@ -1,10 +1,12 @@
 #include "styles/SurfaceServices.h"
 
 #include "actions/HotKeyCenter.h"
+#include "app/DesktopPanelController.h"
 #include "platform/OutsidePresses.h"
 #include "platform/Services.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHash>
 #include <QMouseEvent>
 #include <QScreen>
@@ -201,6 +203,16 @@ QScreen* surfaceScreen(const std::optional<QString>& stored)
         identities.append(identity(screen));
     const std::optional<int> index = surfaceScreenIndex(identities, stored);
     return index ? screens.at(*index) : nullptr;
+}
+
+QPointF pointer()
+{
+    return DesktopPanelController::fromQt(QRect(QCursor::pos(), QSize(1, 1))).topLeft();
+}
+
+int primaryIndex()
+{
+    return int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen()));
 }
 
 std::optional<int> screenUnder(const QPointF& point, const QList<QRectF>& frames, int mainIndex)

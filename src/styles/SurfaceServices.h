@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -84,6 +86,11 @@ std::optional<int> surfaceScreenIndex(const QList<std::optional<QString>>& ident
 // The connected screens, the primary one first.
 QList<QScreen*> screensInOrder();
 QScreen* surfaceScreen(const std::optional<QString>& stored);
+
+// The pointer in y-up screen coordinates: its pixel's bottom-left corner.
+QPointF pointer();
+// The primary screen's place in QGuiApplication::screens(); -1 without one.
+int primaryIndex();
 
 // The screen under the pointer: the first whose frame holds `point`, else the main one; none
 // without screens. Both are y up, the pointer being its pixel's bottom-left corner, so a frame
