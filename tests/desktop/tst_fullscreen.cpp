@@ -4,6 +4,7 @@
 // query then closes and gives the keyboard back, a tile's menu leaves it open, and a click on
 // the backdrop or a desktop switch closes it. With PALLAVORO_SHOT_DIR set it keeps a picture
 // of the open browser there.
+#include "DesktopWindows.h"
 #include "support/DeckFixtures.h"
 #include "actions/DeckHotKeys.h"
 #include "app/DesktopPanelController.h"
@@ -74,29 +75,17 @@ class TestDesktopFullScreen : public QObject {
 
     static FullScreenController& fs() { return FullScreenController::shared(); }
     static platform::WindowSystem& windows() { return platform::service<platform::WindowSystem>(); }
-    std::optional<platform::WindowInfo> find(const QString& title)
-    {
-        for (int i = 0; i < 200; ++i) {
-            for (const platform::WindowInfo& window : windows().windows()) {
-                if (window.title == title)
-                    return window;
-            }
-            QTest::qWait(50);
-        }
-        return std::nullopt;
-    }
-    quint64 active() { return windows().activeWindow().value_or(platform::WindowInfo{}).id; }
     quint64 panelId() const { return quint64(fs().panel()->winId()); }
 
     // The other window has the keyboard; then the hot key opens the browser over it.
     void openByHotKey()
     {
         windows().raise(otherId_);
-        QTRY_COMPARE_WITH_TIMEOUT(active(), otherId_, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopWindows::activeId(), otherId_, 5000);
         QTest::qWait(200);
         xdotool({"key", "ctrl+alt+space"});
         QTRY_VERIFY_WITH_TIMEOUT(fs().isOpen(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(active(), panelId(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopWindows::activeId(), panelId(), 5000);
         QTest::qWait(250);  // past the fade-in
     }
     QPoint global(const QGraphicsItem* item) const
@@ -136,7 +125,7 @@ private slots:
 
         other_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/test_window"), {QStringLiteral("Other app")});
         QVERIFY(other_.waitForStarted(5000));
-        const auto other = find(QStringLiteral("Other app"));
+        const auto other = DesktopWindows::waitFor(QStringLiteral("Other app"));
         QVERIFY(other);
         otherId_ = other->id;
     }
@@ -182,7 +171,7 @@ private slots:
         xdotool({"key", "Escape"});
         QTRY_VERIFY_WITH_TIMEOUT(!fs().isOpen(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!fs().panel()->isVisible(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(active(), otherId_, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopWindows::activeId(), otherId_, 5000);
         QProcess::execute(QStringLiteral("wmctrl"), {"-i", "-r", QString::number(otherId_), "-b", "remove,fullscreen"});
     }
 

@@ -2,6 +2,7 @@
 // full-screen window without taking the focus, on every desktop and off the taskbar; a hovered
 // tile's bubble stands outside the ring; a wheel turn flips the page; a click off the disc, a
 // click outside, Escape and a desktop switch each close it.
+#include "DesktopWindows.h"
 #include "ToolProcess.h"
 
 #include "support/DeckFixtures.h"
@@ -45,18 +46,6 @@ class TestDesktopOrbit : public QObject {
     int closedItself_ = 0;
 
     static platform::WindowSystem& windows() { return platform::service<platform::WindowSystem>(); }
-    std::optional<platform::WindowInfo> find(const QString& title)
-    {
-        for (int i = 0; i < 200; ++i) {
-            for (const platform::WindowInfo& window : windows().windows()) {
-                if (window.title == title)
-                    return window;
-            }
-            QTest::qWait(50);
-        }
-        return std::nullopt;
-    }
-    quint64 active() { return windows().activeWindow().value_or(platform::WindowInfo{}).id; }
 
     // Opens the ring at a global (y-down) point and waits until it is mapped.
     bool openAt(const QPoint& global)
@@ -82,7 +71,7 @@ private slots:
 
         other_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/test_window"), {QStringLiteral("Other app")});
         QVERIFY(other_.waitForStarted(5000));
-        QVERIFY(find(QStringLiteral("Other app")));
+        QVERIFY(DesktopWindows::waitFor(QStringLiteral("Other app")));
     }
     void cleanupTestCase()
     {
@@ -98,10 +87,10 @@ private slots:
 
     void opensAroundThePointerAboveAFullScreenWindow()
     {
-        const quint64 other = find(QStringLiteral("Other app"))->id;
+        const quint64 other = DesktopWindows::waitFor(QStringLiteral("Other app"))->id;
         QProcess::execute(QStringLiteral("wmctrl"), {"-i", "-r", QString::number(other), "-b", "add,fullscreen"});
         windows().raise(other);
-        QTRY_COMPARE_WITH_TIMEOUT(active(), other, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopWindows::activeId(), other, 5000);
         QTest::qWait(400);
         QVERIFY(openAt(QPoint(600, 420)));
         QTest::qWait(400);
@@ -112,7 +101,7 @@ private slots:
             QVERIFY2(states.contains(QLatin1String(state)), qPrintable(states));
         QVERIFY(xprop(id, QStringLiteral("_NET_WM_DESKTOP")).contains(QStringLiteral("= 4294967295")));
         // The focus stays where it was, and the ring is the top window.
-        QCOMPARE(active(), other);
+        QCOMPARE(DesktopWindows::activeId(), other);
         const QList<platform::WindowInfo> stack = windows().windows();
         QVERIFY(!stack.isEmpty());
         QProcess::execute(QStringLiteral("wmctrl"), {"-i", "-r", QString::number(other), "-b", "remove,fullscreen"});

@@ -2,6 +2,7 @@
 // desktop, off the taskbar, taking no focus; the name bubble beside a hovered tile; a tile click
 // that runs and leaves the rail up; a wheel turn that flips the page; auto-hide tucking after the
 // pointer left and the screen edge along the rail revealing it; the other edges.
+#include "DesktopWindows.h"
 #include "ToolProcess.h"
 
 #include "support/DeckFixtures.h"
@@ -47,17 +48,6 @@ class TestDesktopRail : public QObject {
 
     static RailController& rail() { return RailController::shared(); }
     static platform::WindowSystem& windows() { return platform::service<platform::WindowSystem>(); }
-    std::optional<platform::WindowInfo> find(const QString& title)
-    {
-        for (int i = 0; i < 200; ++i) {
-            for (const platform::WindowInfo& window : windows().windows()) {
-                if (window.title == title)
-                    return window;
-            }
-            QTest::qWait(50);
-        }
-        return std::nullopt;
-    }
     // The centre of a rectangle of the rail's content on the screen (Qt's top-left coordinates).
     QPoint onScreen(const QRectF& content) const { return rail().panel()->mapToGlobal(content.center().toPoint()); }
 
@@ -75,7 +65,7 @@ private slots:
         TileStore::shared().setCurrentPage(0);
         other_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/test_window"), {QStringLiteral("Other app")});
         QVERIFY(other_.waitForStarted(5000));
-        const auto other = find(QStringLiteral("Other app"));
+        const auto other = DesktopWindows::waitFor(QStringLiteral("Other app"));
         QVERIFY(other);
         windows().setFrameGeometry(other->id, QRect(0, 0, 600, 700));
         windows().raise(other->id);

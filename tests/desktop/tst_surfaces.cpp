@@ -1,6 +1,7 @@
 // A test surface on a real desktop: its window states under the window manager, a click on it
 // that leaves another application's window focused, clicks elsewhere reported as outside, and
 // Escape held by this process only while armed.
+#include "DesktopWindows.h"
 #include "ToolProcess.h"
 
 #include "support/DeckFixtures.h"
@@ -52,18 +53,6 @@ class TestDesktopSurfaces : public QObject {
     QProcess other_;
 
     static platform::WindowSystem& windows() { return platform::service<platform::WindowSystem>(); }
-    std::optional<platform::WindowInfo> find(const QString& title)
-    {
-        for (int i = 0; i < 200; ++i) {
-            for (const platform::WindowInfo& window : windows().windows()) {
-                if (window.title == title)
-                    return window;
-            }
-            QTest::qWait(50);
-        }
-        return std::nullopt;
-    }
-    quint64 active() { return windows().activeWindow().value_or(platform::WindowInfo{}).id; }
 
 private slots:
     void initTestCase()
@@ -77,7 +66,7 @@ private slots:
 
         other_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/test_window"), {QStringLiteral("Other app")});
         QVERIFY(other_.waitForStarted(5000));
-        const auto other = find(QStringLiteral("Other app"));
+        const auto other = DesktopWindows::waitFor(QStringLiteral("Other app"));
         QVERIFY(other);
         windows().setFrameGeometry(other->id, QRect(400, 300, 320, 240));
 
@@ -117,9 +106,9 @@ private slots:
 
     void clickActsWithoutTakingTheFocus()
     {
-        const quint64 other = find(QStringLiteral("Other app"))->id;
+        const quint64 other = DesktopWindows::waitFor(QStringLiteral("Other app"))->id;
         windows().raise(other);
-        QTRY_COMPARE_WITH_TIMEOUT(active(), other, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DesktopWindows::activeId(), other, 5000);
         panel_->raise();
         QTest::qWait(300);
         edited_.clear();
@@ -127,7 +116,7 @@ private slots:
         clickAt(panel_->mapToGlobal(QPoint(16 + 80 + 32, 16 + 32)));
         QTRY_COMPARE_WITH_TIMEOUT(edited_, (QList<TileAddress>{{0, 1, std::nullopt}}), 5000);
         QTest::qWait(300);
-        QCOMPARE(active(), other);
+        QCOMPARE(DesktopWindows::activeId(), other);
         QVERIFY(!panel_->isActiveWindow());
     }
 
