@@ -57,20 +57,6 @@ Pages deck()
     return pages;
 }
 
-// A desktop picture to blur: a diagonal gradient with a few bright blocks.
-QImage desktopGrab()
-{
-    QImage image(kScreen, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, kScreen.width(), kScreen.height());
-    gradient.setColorAt(0, QColor(40, 70, 130));
-    gradient.setColorAt(1, QColor(150, 60, 90));
-    painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 6; ++i)
-        painter.fillRect(QRect(150 + i * 280, 200 + (i % 2) * 300, 220, 160), QColor(230, 230, 220));
-    return image;
-}
-
 double paintOnce(QGraphicsView& host)
 {
     host.viewport()->update();
@@ -109,7 +95,7 @@ QStringList fullScreenFigures()
     const Pages pages = deck();
     TileStore::shared().setPages(pages);
     TileStore::shared().setCurrentPage(0);
-    const QImage grab = desktopGrab();
+    const QImage grab = bench::desktopPicture(kScreen);
 
     QStringList lines;
     FullScreenModel model;

@@ -44,20 +44,6 @@ Page cardPage(int p)
     return page;
 }
 
-// A desktop-like picture: a gradient with some windows on it.
-QImage desktopPicture()
-{
-    QImage image(kScreen, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, kScreen.width(), kScreen.height());
-    gradient.setColorAt(0, QColor(30, 60, 120));
-    gradient.setColorAt(1, QColor(200, 120, 60));
-    painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 6; ++i)
-        painter.fillRect(QRect(80 + i * 200, 100 + i * 90, 420, 300), QColor(230 - i * 20, 230, 235));
-    return image;
-}
-
 QStringList fullScreenFigures()
 {
     QTemporaryDir dir;
@@ -69,7 +55,7 @@ QStringList fullScreenFigures()
     TileStore::shared().setCurrentPage(0);
 
     QStringList lines;
-    const QImage picture = desktopPicture();
+    const QImage picture = bench::desktopPicture(kScreen);
     // The platform's own grab, where it has one (the offscreen one gives an empty picture).
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const double grab = bench::medianMs(5, [&] { (void)screen->grabWindow(0).toImage(); });

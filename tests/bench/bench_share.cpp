@@ -35,20 +35,6 @@ Page fullPage(int count)
     return page;
 }
 
-// A desktop picture with some detail for the blur to work on.
-QImage desktopPicture()
-{
-    QImage image(3840, 2160, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 3840, 2160);
-    gradient.setColorAt(0, QColor(30, 60, 140));
-    gradient.setColorAt(1, QColor(200, 120, 40));
-    painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 60; ++i)
-        painter.fillRect(QRect((i * 397) % 3600, (i * 233) % 2000, 240, 160), QColor::fromHsv((i * 37) % 360, 160, 220));
-    return image;
-}
-
 QStringList shareFigures()
 {
     QTemporaryDir dir;
@@ -59,7 +45,7 @@ QStringList shareFigures()
     TileStore::shared().setCurrentPage(0);
 
     const QString picture = dir.filePath(QStringLiteral("desktop.jpg"));
-    desktopPicture().save(picture, "jpeg", 90);
+    bench::desktopPicture(QSize(3840, 2160)).save(picture, "jpeg", 90);
 
     ShareShot shot;
     shot.makeView = [] { return static_cast<QGraphicsItem*>(new DeckView); };
@@ -75,7 +61,7 @@ QStringList shareFigures()
     std::optional<QImage> blurred;
     const double wallpaperMs = bench::medianMs(kRuns, [&] { blurred = ShareImage::wallpaper(backdrop, picture); });
     // The blur on its own, of a canvas of the same size (a copy of 33 MB included).
-    const QImage sharp = desktopPicture().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage sharp = bench::desktopPicture(QSize(3840, 2160)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const double blurMs = bench::medianMs(kRuns, [&] {
         QImage canvas = sharp.copy();
         Materials::blurImage(canvas, ShareImage::blurPerScale * backdrop.scale);
