@@ -33,6 +33,27 @@ ViewContext DeckScene::contextOf(const QGraphicsItem* item)
     return {};
 }
 
+PictureBatch* DeckScene::picturesOf(const QGraphicsItem* item)
+{
+    if (item) {
+        if (auto* scene = qobject_cast<DeckScene*>(item->scene()))
+            return &scene->pictures_;
+    }
+    return nullptr;
+}
+
+void DeckScene::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    pictures_.discard();
+    QGraphicsScene::drawBackground(painter, rect);
+}
+
+void DeckScene::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    pictures_.flush(painter);
+    QGraphicsScene::drawForeground(painter, rect);
+}
+
 QImage DeckScene::renderImage(const QSizeF& size, qreal devicePixelRatio, const QRectF& source)
 {
     const QSize pixels = (size * devicePixelRatio).toSize();

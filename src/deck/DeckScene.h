@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deck/PictureBatch.h"
 #include "deck/ViewContext.h"
 
 #include <QGraphicsScene>
@@ -25,11 +26,22 @@ public:
     // independent pixels at `devicePixelRatio`, with `renderingStatic` set while it draws.
     QImage renderImage(const QSizeF& size, qreal devicePixelRatio = 1, const QRectF& source = {});
 
+    // Pictures that items of one paint pass queue to be drawn together. Each pass starts with
+    // none, and what is still queued at its end is drawn over everything.
+    PictureBatch& pictures() { return pictures_; }
+    // The batch of the scene holding `item`; none outside a deck scene.
+    static PictureBatch* picturesOf(const QGraphicsItem* item);
+
 signals:
     void contextChanged();
 
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
 private:
     ViewContext context_;
+    PictureBatch pictures_;
 };
 
 // The view that shows a deck scene: transparent, antialiased, without scroll bars or frame;

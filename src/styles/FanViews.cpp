@@ -340,6 +340,10 @@ private:
     FanItemView* item_;
 };
 
+namespace {
+QRectF treeBounds(const QGraphicsItem* item);
+}  // namespace
+
 FanItemView::FanItemView(const PageEntry& entry, bool pillOnRight, double pillWidth, QGraphicsItem* parent)
     : FanTransitioning(parent), entry_(entry), icon_(new StyleTileView(entry.address, FanLayout::iconSide, this)),
       pill_(new FanPill(entry.name, entry.shortcut, pillWidth, this))
@@ -353,6 +357,10 @@ FanItemView::FanItemView(const PageEntry& entry, bool pillOnRight, double pillWi
     pill_->onClick = [address] { TileActivation::activate(address, FolderHost::fan); };
     pill_->onMenu = [address] { TileContextMenu::popup(address, QCursor::pos()); };
     sinceChange_.start();
+    // Painted at rest too, to flush the pictures before it; the highlight grows the cell by at
+    // most the boost.
+    setFlag(ItemHasNoContents, false);
+    liveBounds_ = treeBounds(this).adjusted(-highlightBoost, -highlightBoost, highlightBoost, highlightBoost);
     setGraphicsEffect(new ChangeWatch(this));
 }
 
@@ -364,7 +372,13 @@ FanItemView::~FanItemView()
 
 QRectF FanItemView::boundingRect() const
 {
-    return picturing_ ? pictureRect_ : QRectF();
+    return picturing_ ? pictureRect_ : liveBounds_;
+}
+
+QPainterPath FanItemView::shape() const
+{
+    // At rest the cell and the pill take the mouse, never the item around them.
+    return picturing_ ? QGraphicsObject::shape() : QPainterPath();
 }
 
 namespace {
@@ -374,9 +388,10 @@ bool stacksBehind(const QGraphicsItem* item)
     return item->zValue() < 0 || item->flags().testFlag(QGraphicsItem::ItemStacksBehindParent);
 }
 
-// `item` and what it holds, painted as the scene would in `item`'s coordinates. `shown` stands
-// for visible for the children hidden while a picture stands in for them.
-void paintTree(QPainter* painter, QGraphicsItem* item, const QList<QGraphicsItem*>& shown)
+// What `item` holds (and, with `self`, the item itself), painted as the scene would in `item`'s
+// coordinates. `shown` stands for visible for the children hidden while a picture stands in for
+// them.
+void paintTree(QPainter* painter, QGraphicsItem* item, const QList<QGraphicsItem*>& shown, bool self = true)
 {
     const QList<QGraphicsItem*> children = item->childItems();
     auto child = [&](QGraphicsItem* c) {
@@ -386,13 +401,13 @@ void paintTree(QPainter* painter, QGraphicsItem* item, const QList<QGraphicsItem
         painter->save();
         painter->setTransform(c->itemTransform(item), true);
         painter->setOpacity(painter->opacity() * c->opacity());
-        paintTree(painter, c, {});
+        paintTree(painter, c, {}, true);
         painter->restore();
     };
     for (QGraphicsItem* c : children)
         if (stacksBehind(c))
             child(c);
-    if (!item->flags().testFlag(QGraphicsItem::ItemHasNoContents)) {
+    if (self && !item->flags().testFlag(QGraphicsItem::ItemHasNoContents)) {
         QStyleOptionGraphicsItem option;
         option.exposedRect = item->boundingRect();
         option.rect = option.exposedRect.toAlignedRect();
@@ -436,12 +451,10 @@ void FanItemView::setPicturing(bool on)
         if (bounds != pictureRect_)
             picture_ = QImage();
         pictureRect_ = bounds;
-        setFlag(ItemHasNoContents, false);
     } else {
         // Hidden, the cell and the pill could change unseen: a picture for the next fold is made
         // afresh.
         picture_ = QImage();
-        setFlag(ItemHasNoContents, true);
     }
     // Hidden, the cell and the pill draw nothing; the picture draws them.
     icon_->setVisible(!on);
@@ -480,7 +493,8 @@ void FanItemView::makePicture(qreal dpr)
     QPainter p(&picture_);
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     p.translate(-pictureRect_.topLeft());
-    paintTree(&p, this, {icon_, pill_});
+    // The item's own paint is the picture.
+    paintTree(&p, this, {icon_, pill_}, false);
     p.end();
     // Only the part that holds paint is blitted each frame: the bounds leave room for shadows
     // that fade out well inside them.
@@ -513,43 +527,23 @@ void FanItemView::makePicture(qreal dpr)
     pictureDrawn_ = QRectF(pictureRect_.topLeft() + QPointF(used.topLeft()) / dpr, QSizeF(used.size()) / dpr);
 }
 
-namespace {
-
-// Qt's raster engine hands a blit of more than about a hundred rows to its worker threads; for
-// pictures this size the hand-over costs more than the work, so the picture goes out in bands
-// of fewer rows, each blended on this thread. Edges need no antialiasing: the picture's outer
-// ring is clear.
-void drawInBands(QPainter* painter, const QRectF& target, const QImage& image, qreal dpr)
-{
-    constexpr int bandRows = 64;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QTransform world = painter->worldTransform();
-    const QRectF box = world.mapRect(target);
-    const double step = bandRows / dpr;
-    for (double y = std::floor(box.top() * dpr) / dpr; y < box.bottom(); y += step) {
-        painter->save();
-        painter->setWorldTransform(QTransform());
-        painter->setClipRect(QRectF(std::floor(box.left()) - 1, y, std::ceil(box.width()) + 3, step), Qt::IntersectClip);
-        painter->setWorldTransform(world);
-        painter->drawImage(target, image);
-        painter->restore();
-    }
-    painter->restore();
-}
-
-}  // namespace
-
 void FanItemView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    if (!picturing_)
+    PictureBatch* batch = DeckScene::picturesOf(this);
+    if (!picturing_) {
+        // The cell and pill paint next, over the pictures queued before them.
+        if (batch)
+            batch->flush(painter);
         return;
+    }
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     paintedRatio_ = dpr;
     if (picture_.isNull() || picture_.devicePixelRatio() != dpr)
         makePicture(dpr);
-    drawInBands(painter, pictureDrawn_, picture_, dpr);
+    if (batch)
+        batch->add(painter, pictureDrawn_, picture_);
+    else
+        PictureBatch::draw(painter, pictureDrawn_, picture_);
 }
 
 void FanItemView::setIconHovered(bool hovered)
@@ -812,8 +806,37 @@ void FanPileView::contextMenuEvent(QGraphicsSceneContextMenuEvent*)
 
 // ---- FanView
 
+// Stacked over every item and under the pile, it draws the pictures the items queued in this
+// pass. It spans the whole fan, so that it is painted in any pass that paints an item.
+class FanView::BatchEnd : public QGraphicsItem {
+public:
+    explicit BatchEnd(QGraphicsItem* parent) : QGraphicsItem(parent)
+    {
+        setZValue(9);
+        setAcceptedMouseButtons(Qt::NoButton);
+    }
+    void setSize(const QSizeF& size)
+    {
+        if (size == size_)
+            return;
+        prepareGeometryChange();
+        size_ = size;
+    }
+    QRectF boundingRect() const override { return {QPointF(), size_}; }
+    QPainterPath shape() const override { return {}; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        if (PictureBatch* batch = DeckScene::picturesOf(this))
+            batch->flush(painter);
+    }
+
+private:
+    QSizeF size_;
+};
+
 FanView::FanView(FanModel* model, QGraphicsItem* parent)
-    : PlacedCanvas(parent), model_(model), pile_(new FanPileView), tooltips_(new SurfaceTooltipLayer(model->hover(), {}))
+    : PlacedCanvas(parent), model_(model), pile_(new FanPileView), tooltips_(new SurfaceTooltipLayer(model->hover(), {})),
+      batchEnd_(new BatchEnd(this))
 {
     pile_->setZValue(10);
     tooltips_->setZValue(20);
@@ -864,6 +887,7 @@ void FanView::placeAll()
 {
     const FanLayout& layout = model_->layout();
     propose(layout.size.width(), layout.size.height());
+    batchEnd_->setSize(layout.size);
     place(pile_, layout.pile);
     place(tooltips_, QRectF(QPointF(), layout.size));
     tooltips_->setBounds(layout.size);
@@ -885,6 +909,8 @@ void FanView::buildHeader()
     const FanLayout& layout = model_->layout();
     if (!header_) {
         header_ = new FanTransitioning;
+        // Under the items, which draw in one go at their end.
+        header_->setZValue(-1);
         place(header_, layout.header);
     }
     qDeleteAll(header_->childItems());
@@ -916,6 +942,7 @@ void FanView::syncBand()
             band_->appear(0);
         else if (QGraphicsObject* content = makeBand()) {
             band_ = new FanTransitioning;
+            band_->setZValue(-1);
             content->setParentItem(band_);
             place(band_, layout.band);
             band_->configure(FanModel::Motion::fade, 0, {}, FanTimings::bandSeconds);

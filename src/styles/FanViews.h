@@ -13,6 +13,7 @@
 #include <optional>
 
 class DeckControl;
+class QPainterPath;
 class QVariantAnimation;
 class SpringAnimator;
 class StyleTileView;
@@ -163,6 +164,7 @@ public:
     std::function<void()> onLookChanged;
 
     QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 protected:
@@ -184,6 +186,7 @@ private:
     bool picturing_ = false;
     QRectF pictureRect_;
     QRectF pictureDrawn_;  // where the picture's pixels go, inside pictureRect_
+    QRectF liveBounds_;    // the cell and pill at rest, with room for the highlight
     QImage picture_;
     qreal paintedRatio_ = 0;
     QElapsedTimer sinceChange_;
@@ -323,6 +326,10 @@ private:
     FanTransitioning* header_ = nullptr;
     FanTransitioning* band_ = nullptr;
     QList<FanTransitioning*> departing_;
+    // Draws the folding items' pictures of a pass, queued in the scene's batch, over the last
+    // item.
+    class BatchEnd;
+    BatchEnd* batchEnd_;
     QTimer prepare_;
     double pictureCostMs_ = 0;  // the dearest picture made lately, to keep a turn within budget
 };

@@ -1,11 +1,13 @@
 // The fan of 48 entries: open() to its first painted frame, every frame of the bend out of the
 // pile, the idle turns that then make the items' fold pictures, and every frame of the bend back
 // into the pile (from the fan at rest, through close()), the first one apart. Each frame is built
-// and the whole scene painted offscreen at a device pixel ratio of 2 with the views' hints.
+// and the whole scene painted offscreen at a device pixel ratio of 2 with the views' hints, then
+// at 1, then at 2 again with the folding pictures drawn on four threads and on one.
 #include "Bench.h"
 #include "SurfaceFakes.h"
 
 #include "deck/DeckScene.h"
+#include "deck/PictureBatch.h"
 #include "deck/Spring.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
@@ -93,6 +95,7 @@ QString idlePictures(FanController& fan)
 // Mean and worst milliseconds of the frames of one bend: `in` unfolds, else folds back.
 QString frames(FanController& fan, bool in, int dpr)
 {
+    const int helpers = PictureBatch::helperThreads();
     // The items go back as a close sends them, each frame then set by hand.
     if (!in)
         fan.close();
@@ -128,14 +131,15 @@ QString frames(FanController& fan, bool in, int dpr)
         worst = qMax(worst, ms);
         ++count;
     }
-    return QStringLiteral("fan bend %1 at %7x, %2 entries, %3 frames: first %4, mean %5 ms, worst %6")
+    return QStringLiteral("fan bend %1 at %7x, %2 entries, %3 frames, pictures drawn on %8 thread(s): first %4, mean %5 ms, worst %6")
         .arg(in ? "open" : "close")
         .arg(n)
         .arg(count)
         .arg(bench::againstTarget(first, kTargetMs))
         .arg(total / count, 0, 'f', 2)
         .arg(bench::againstTarget(worst, kTargetMs))
-        .arg(dpr);
+        .arg(dpr)
+        .arg(helpers + 1);
 }
 
 QStringList fanFigures()
@@ -180,6 +184,18 @@ QStringList fanFigures()
     lines << frames(fan, true, 1);
     lines << idlePictures(fan);
     lines << frames(fan, false, 1);
+    // At 2x with the pictures drawn on four threads, as on a common desktop, and by the painting
+    // thread alone, as on a single core.
+    const int helpers = PictureBatch::helperThreads();
+    for (int fewer : {3, 0}) {
+        PictureBatch::setHelperThreads(fewer);
+        fan.view()->finishTransitions();
+        fan.pileClick();
+        lines << frames(fan, true, 2);
+        lines << idlePictures(fan);
+        lines << frames(fan, false, 2);
+    }
+    PictureBatch::setHelperThreads(helpers);
     fan.uninstall();
     return lines;
 }
