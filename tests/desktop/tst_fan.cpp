@@ -191,7 +191,10 @@ private slots:
         for (int round = 1; round <= 2; ++round) {
             QVERIFY2(hoverOpens(*own), qPrintable(QStringLiteral("hover %1 did not open the fan").arg(round)));
             QCOMPARE(pileOf(*own), pile);
-            QTest::qWait(600);  // the poll sees the pointer inside
+            QTest::qWait(150);  // mid-bend
+            if (round == 1)
+                shoot(*own, compositor ? QStringLiteral("fan-unfolding-compositor") : QStringLiteral("fan-unfolding-opaque"));
+            QTest::qWait(450);  // the poll sees the pointer inside
             if (round == 1)
                 shoot(*own, compositor ? QStringLiteral("fan-open-compositor") : QStringLiteral("fan-open-opaque"));
             moveTo(work().center());
