@@ -161,6 +161,13 @@ QStringList fanFigures()
     fan.install();
 
     QStringList lines;
+    {
+        // The pile has been on screen at rest before anyone opens it: its cards are drawn.
+        const QSizeF size = fan.model().layout().size;
+        QImage resting((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+        resting.setDevicePixelRatio(2);
+        paint(*fan.panel()->scene(), size, resting);
+    }
     QElapsedTimer timer;
     timer.start();
     fan.pileClick();
