@@ -357,10 +357,9 @@ FanItemView::FanItemView(const PageEntry& entry, bool pillOnRight, double pillWi
     pill_->onClick = [address] { TileActivation::activate(address, FolderHost::fan); };
     pill_->onMenu = [address] { TileContextMenu::popup(address, QCursor::pos()); };
     sinceChange_.start();
-    // Painted at rest too, to flush the pictures before it; the highlight grows the cell by at
-    // most the boost.
+    // Painted at rest too, to flush the pictures queued before it.
     setFlag(ItemHasNoContents, false);
-    liveBounds_ = treeBounds(this).adjusted(-highlightBoost, -highlightBoost, highlightBoost, highlightBoost);
+    updateLiveBounds();
     setGraphicsEffect(new ChangeWatch(this));
 }
 
@@ -470,8 +469,21 @@ void FanItemView::lookChanged()
         return;
     sinceChange_.restart();
     picture_ = QImage();
+    updateLiveBounds();
     if (onLookChanged)
         onLookChanged();
+}
+
+void FanItemView::updateLiveBounds()
+{
+    // A badge or the highlight can reach past what the cell first covered.
+    const QRectF bounds = treeBounds(this).adjusted(-highlightBoost, -highlightBoost, highlightBoost, highlightBoost);
+    if (bounds == liveBounds_ || updatingBounds_)
+        return;
+    updatingBounds_ = true;
+    prepareGeometryChange();
+    liveBounds_ = bounds;
+    updatingBounds_ = false;
 }
 
 bool FanItemView::preparePicture(qreal dpr)
@@ -582,6 +594,10 @@ void FanEmptyPill::click()
 
 void FanEmptyPill::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    // It comes in while the last page's items fold away: over their pictures, as it was made
+    // after them.
+    if (PictureBatch* batch = DeckScene::picturesOf(this))
+        batch->flush(painter);
     const QRectF rect(QPointF(), size_);
     painter->setRenderHint(QPainter::Antialiasing);
     paintPlate(painter, rect, withAlpha(FanPill::fill, 0.8), white(hovering_ ? 0.22 : 0.12), 0);

@@ -177,6 +177,7 @@ private:
     void setPicturing(bool on);
     void makePicture(qreal dpr);
     void lookChanged();
+    void updateLiveBounds();
 
     PageEntry entry_;
     StyleTileView* icon_;
@@ -187,6 +188,7 @@ private:
     QRectF pictureRect_;
     QRectF pictureDrawn_;  // where the picture's pixels go, inside pictureRect_
     QRectF liveBounds_;    // the cell and pill at rest, with room for the highlight
+    bool updatingBounds_ = false;
     QImage picture_;
     qreal paintedRatio_ = 0;
     QElapsedTimer sinceChange_;

@@ -14,6 +14,7 @@
 
 #include <QSignalSpy>
 #include <algorithm>
+#include <QPicture>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FanCorner)
@@ -444,6 +445,40 @@ private slots:
         stage.view->finishTransitions();
         for (FanItemView* item : stage.view->items())
             QVERIFY(!item->showsPicture() && item->icon()->isVisible());
+    }
+
+    // An open fan switched to an empty page: the pill comes in over the pictures of the items
+    // folding away, as when each is drawn in turn (a recorded picture draws them so).
+    void emptyPillOverFoldingItems()
+    {
+        Stage stage;
+        stage.openWith(entriesOf(3), FanCorner::bottomLeft);
+        const QList<FanItemView*> leaving = stage.view->items();
+        stage.model.setEntries({});
+        stage.model.setLayout(FanLayout::open({}, FanCorner::bottomLeft, 54, QSizeF(90, 16), {}, FanEmptyPill::pageText));
+        QVERIFY(stage.view->emptyPill());
+        stage.view->emptyPill()->finishNow();
+        for (FanItemView* item : leaving) {
+            item->showAtFold(0.05);
+            QVERIFY(item->showsPicture());
+        }
+        const QSizeF size = stage.model.layout().size;
+        const QRectF all(QPointF(), size);
+        const QImage batched = stage.scene.renderImage(size, 1, all);
+        QPicture recorded;
+        {
+            QPainter p(&recorded);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+            stage.scene.render(&p, all, all);
+        }
+        QImage inTurn(batched.size(), QImage::Format_ARGB32_Premultiplied);
+        inTurn.fill(Qt::transparent);
+        {
+            QPainter p(&inTurn);
+            recorded.play(&p);
+        }
+        const QString differs = lookDiffers(inTurn, batched, itemArea(stage.view->emptyPill(), 1, batched));
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
 
     void fadeOnlyFades()
