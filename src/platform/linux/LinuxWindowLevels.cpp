@@ -106,16 +106,7 @@ public:
             // The request stands for the user's own action (a hot key, a menu command): source
             // "user" with the server's time now, so that focus-stealing prevention, which
             // compares it with the focused window's last input, lets it through.
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = w;
-            event.xclient.message_type = activeWindow_;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = sourceUser;
-            event.xclient.data.l[1] = long(serverTime());
-            event.xclient.data.l[2] = 0;
-            XSendEvent(x_->display(), x_->root(), False,
-                       SubstructureRedirectMask | SubstructureNotifyMask, &event);
+            x11::sendToRoot(x_->display(), w, activeWindow_, {sourceUser, long(serverTime()), 0});
             sent = true;
         });
         return sent;
@@ -160,30 +151,12 @@ private:
 
     void send(Window w, long action, Atom first, Atom second)
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = w;
-        event.xclient.message_type = wmState_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = action;
-        event.xclient.data.l[1] = long(first);
-        event.xclient.data.l[2] = long(second);
-        event.xclient.data.l[3] = sourceApplication;
-        XSendEvent(x_->display(), x_->root(), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        x11::sendToRoot(x_->display(), w, wmState_, {action, long(first), long(second), sourceApplication});
     }
 
     void sendDesktop(Window w)
     {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = w;
-        event.xclient.message_type = desktop_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 0xFFFFFFFF;
-        event.xclient.data.l[1] = sourceApplication;
-        XSendEvent(x_->display(), x_->root(), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        x11::sendToRoot(x_->display(), w, desktop_, {0xFFFFFFFF, sourceApplication});
     }
 
     void merge(Window w, const QList<Atom>& add, const QList<Atom>& remove)

@@ -7,6 +7,7 @@
 // the main thread the cache moves on together with the notices, one turn of the event loop each.
 // Frames are read and written over a second connection, used only by those calls.
 #include "platform/WindowSystem.h"
+#include "platform/linux/XConnection.h"
 #include "platform/linux/XErrorTrap.h"
 
 #include <QCoreApplication>
@@ -102,20 +103,6 @@ QByteArray bytes(Display* display, Window window, Atom property, Atom wantedType
     return value;
 }
 
-void sendToRoot(Display* display, Window window, Atom type, std::initializer_list<long> data)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    int i = 0;
-    for (long value : data)
-        event.xclient.data.l[i++] = value;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-}
-
 // The requests sent over a connection so far.
 quint64 sentRequests(Display* display)
 {
@@ -163,7 +150,7 @@ public:
 
     void activate(Window window)
     {
-        sendToRoot(display_, window, atoms_.activeWindow, {sourcePager, CurrentTime, 0, 0, 0});
+        x11::sendToRoot(display_, window, atoms_.activeWindow, {sourcePager, CurrentTime, 0, 0, 0});
         XFlush(display_);
         requests.store(sentRequests(display_));
         if (XQLength(display_) > 0)
@@ -537,7 +524,7 @@ public:
         QMutexLocker lock(&commandMutex_);
         const Guard guard(this);
         if (isMaximised(Window(window))) {
-            sendToRoot(display_, Window(window), atoms_->wmState,
+            x11::sendToRoot(display_, Window(window), atoms_->wmState,
                        {stateRemove, long(atoms_->maximisedVert), long(atoms_->maximisedHorz), sourcePager, 0});
             // The frame extents change with the state: wait (briefly) for the window manager.
             for (int i = 0; i < 50 && isMaximised(Window(window)); ++i) {
@@ -547,7 +534,7 @@ public:
         }
         const Extents e = extents(Window(window));
         const long flags = gravityNorthWest | (0xFL << 8) | (sourcePager << 12);
-        sendToRoot(display_, Window(window), atoms_->moveResize,
+        x11::sendToRoot(display_, Window(window), atoms_->moveResize,
                    {flags, frame.x(), frame.y(), qMax(1, frame.width() - e.left - e.right),
                     qMax(1, frame.height() - e.top - e.bottom)});
     }

@@ -5,6 +5,22 @@
 #include <X11/Xlib.h>
 
 namespace platform::x11 {
+
+void sendToRoot(Display* display, unsigned long window, unsigned long type, std::initializer_list<long> data)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    int i = 0;
+    for (long value : data) {
+        if (i == 5)
+            break;
+        event.xclient.data.l[i++] = value;
+    }
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
 std::unique_ptr<XConnection> XConnection::open(std::function<void(XEvent&)> onEvent)
 {
     const QByteArray name = qgetenv("DISPLAY");

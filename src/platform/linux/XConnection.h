@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QSocketNotifier;
@@ -9,6 +10,10 @@ typedef struct _XDisplay Display;
 typedef union _XEvent XEvent;
 
 namespace platform::x11 {
+
+// A client message about `window` to the window manager, as the window-manager conventions ask:
+// sent to the root window with up to five 32-bit values.
+void sendToRoot(Display* display, unsigned long window, unsigned long type, std::initializer_list<long> data);
 
 // A connection of our own to the X server, made and read on the main thread: its events are handed to
 // `onEvent` from the event loop. Separate from the toolkit's connection so that grabs and event
