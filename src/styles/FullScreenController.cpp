@@ -89,14 +89,8 @@ FullScreenController::~FullScreenController()
 
 std::optional<FullScreenController::Screen> FullScreenController::screenAt(const QPointF& point) const
 {
-    const QList<Screen> screens = env_.screens ? env_.screens() : QList<Screen>();
-    QList<QRectF> frames;
-    for (const Screen& s : screens)
-        frames.append(s.frame);
-    const std::optional<int> index = SurfaceScreens::screenUnder(point, frames, env_.mainScreen ? env_.mainScreen() : -1);
-    if (!index)
-        return std::nullopt;
-    return screens[*index];
+    return SurfaceScreens::screenUnder(point, env_.screens ? env_.screens() : QList<Screen>(),
+                                       env_.mainScreen ? env_.mainScreen() : -1);
 }
 
 // --- Showing and hiding ----------------------------------------------------------------------

@@ -62,14 +62,8 @@ OrbitController::~OrbitController()
 
 std::optional<OrbitController::Screen> OrbitController::screenAt(const QPointF& point) const
 {
-    const QList<Screen> screens = env_.screens ? env_.screens() : QList<Screen>();
-    QList<QRectF> frames;
-    for (const Screen& s : screens)
-        frames.append(s.frame);
-    const std::optional<int> index = SurfaceScreens::screenUnder(point, frames, env_.mainScreen ? env_.mainScreen() : -1);
-    if (!index)
-        return std::nullopt;
-    return screens[*index];
+    return SurfaceScreens::screenUnder(point, env_.screens ? env_.screens() : QList<Screen>(),
+                                       env_.mainScreen ? env_.mainScreen() : -1);
 }
 
 void OrbitController::show()

@@ -96,5 +96,17 @@ int primaryIndex();
 // without screens. Both are y up, the pointer being its pixel's bottom-left corner, so a frame
 // holds its bottom row of pixels and not the line along its top.
 std::optional<int> screenUnder(const QPointF& point, const QList<QRectF>& frames, int mainIndex);
+// The same over a surface's own screens, each with its y-up `frame`.
+template <typename Screen>
+std::optional<Screen> screenUnder(const QPointF& point, const QList<Screen>& screens, int mainIndex)
+{
+    QList<QRectF> frames;
+    for (const Screen& s : screens)
+        frames.append(s.frame);
+    const std::optional<int> index = screenUnder(point, frames, mainIndex);
+    if (!index)
+        return std::nullopt;
+    return screens[*index];
+}
 
 }  // namespace SurfaceScreens
