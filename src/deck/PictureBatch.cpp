@@ -78,11 +78,10 @@ void PictureBatch::draw(QPainter* painter, const QRectF& target, const QImage& i
 
 void PictureBatch::add(QPainter* painter, const QRectF& target, const QImage& image)
 {
-    if (image.isNull() || target.isEmpty())
+    if (image.isNull() || target.isEmpty() || painter->opacity() <= 0)
         return;
     QImage* pixels = sharedImage(painter);
     if (!pixels) {
-        flush(painter);
         draw(painter, target, image);
         return;
     }
@@ -98,8 +97,6 @@ void PictureBatch::add(QPainter* painter, const QRectF& target, const QImage& im
     entry.target = target;
     entry.device = painter->deviceTransform();
     entry.opacity = painter->opacity();
-    if (entry.opacity <= 0)
-        return;
     QRect box = entry.device.mapRect(target).toAlignedRect().adjusted(-1, -1, 1, 1) & pixels->rect();
     bool clipped = false;
     if (painter->hasClipping()) {
@@ -114,14 +111,11 @@ void PictureBatch::add(QPainter* painter, const QRectF& target, const QImage& im
         entry.clip = clipped ? entry.clip & system : system;
         clipped = true;
     }
-    if (clipped) {
+    if (clipped)
         box &= entry.clip.boundingRect();
-        if (box.isEmpty())
-            return;
-    }
-    entry.box = box;
     if (box.isEmpty())
         return;
+    entry.box = box;
     entries_.append(std::move(entry));
 }
 
