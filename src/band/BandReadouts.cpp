@@ -653,7 +653,7 @@ public:
                         ok = BandTrash::clearFolder(trash + QStringLiteral("/info")) && ok;
                         QFile::remove(trash + QStringLiteral("/directorysizes"));
                         if (!ok)
-                            logLine(QStringLiteral("Pallavoro: could not empty all of the trash in %1").arg(trash));
+                            logLine(QStringLiteral("could not empty all of the trash in %1").arg(trash));
                     }
                 });
             }, Qt::QueuedConnection);
