@@ -527,7 +527,7 @@ public:
     }
     void fillMenu(QMenu& menu) override
     {
-        if (WeatherEngine::shared().needsLocation())
+        if (WeatherEngine::shared().needsLocation() && WeatherEngine::canOpenLocationSettings())
             menu.addAction(QStringLiteral("Open Location Settings…"), [] { WeatherEngine::openLocationSettings(); });
     }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
