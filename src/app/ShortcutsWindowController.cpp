@@ -1,12 +1,12 @@
 #include "app/ShortcutsWindowController.h"
 
+#include "platform/TitledWindows.h"
+
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,17 +103,12 @@ void ShortcutsWindowController::show() {
     if (!window) {
         // Titled and closable only; closing hides it, so the next show brings back this window.
         window = new ShortcutsView;
-        window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                               | Qt::CustomizeWindowHint);
+        platform::makeTitledClosable(window);
         window->setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->adjustSize();
         window->setFixedSize(window->size());
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
+        platform::centreOnScreen(window);
     }
     window->show();
     window->raise();

@@ -21,6 +21,7 @@
 #include "model/DeckSettings.h"
 #include "platform/Services.h"
 #include "platform/SystemControls.h"
+#include "platform/Text.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsSceneContextMenuEvent>
@@ -199,12 +200,6 @@ public:
     {
         follow(&MessagesEngine::shared(), &MessagesEngine::unreadChanged);
     }
-    void fillMenu(QMenu& menu) override
-    {
-        if (MessagesEngine::shared().needsAccess())
-            menu.addAction(QStringLiteral("Highlight Unread Messages (Full Disk Access)…"),
-                           [] { MessagesEngine::openFullDiskAccessSettings(); });
-    }
 };
 
 class FocusModuleView final : public BandCellContent {
@@ -218,9 +213,6 @@ public:
     void activate() override { FocusEngine::shared().toggleDND(); }
     void fillMenu(QMenu& menu) override
     {
-        if (FocusEngine::shared().needsAccess())
-            menu.addAction(QStringLiteral("Show Focus State (Full Disk Access)…"),
-                           [] { MessagesEngine::openFullDiskAccessSettings(); });
         menu.addAction(QStringLiteral("Shortcut Setup…"), [] { FocusSetupWindowController::show(); });
     }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
@@ -318,7 +310,7 @@ public:
         all->setChecked(chosen.isEmpty());
         menu.addSeparator();
         for (const MeetingEngine::CalendarChoice& calendar : engine.availableCalendars()) {
-            QAction* item = menu.addAction(calendar.title, [id = calendar.id] {
+            QAction* item = menu.addAction(platform::menuText(calendar.title), [id = calendar.id] {
                 QStringList list = DeckSettings::shared().meetingCalendars();
                 if (!list.removeOne(id))
                     list.append(id);

@@ -5,15 +5,14 @@
 #include "deck/PhosphorFont.h"
 #include "deck/SystemSymbols.h"
 #include "model/DeckSettings.h"
+#include "platform/TitledWindows.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -345,14 +344,10 @@ void show()
     if (!window) {
         // Kept for the run: closing only hides it.
         window = new BandCustomizeView;
-        window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        platform::makeTitledClosable(window);
         window->setWindowTitle(QStringLiteral("Customize Band"));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), window->size());
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
+        platform::centreOnScreen(window);
     }
     window->show();
     window->raise();

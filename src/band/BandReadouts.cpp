@@ -527,7 +527,7 @@ public:
     }
     void fillMenu(QMenu& menu) override
     {
-        if (WeatherEngine::shared().needsLocation())
+        if (WeatherEngine::shared().needsLocation() && WeatherEngine::canOpenLocationSettings())
             menu.addAction(QStringLiteral("Open Location Settings…"), [] { WeatherEngine::openLocationSettings(); });
     }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
@@ -653,7 +653,7 @@ public:
                         ok = BandTrash::clearFolder(trash + QStringLiteral("/info")) && ok;
                         QFile::remove(trash + QStringLiteral("/directorysizes"));
                         if (!ok)
-                            logLine(QStringLiteral("Pallavoro: could not empty all of the trash in %1").arg(trash));
+                            logLine(QStringLiteral("could not empty all of the trash in %1").arg(trash));
                     }
                 });
             }, Qt::QueuedConnection);

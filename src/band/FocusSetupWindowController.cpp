@@ -2,10 +2,9 @@
 
 #include "band/FocusEngine.h"
 #include "band/FocusSetupView.h"
+#include "platform/TitledWindows.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 namespace FocusSetupWindowController {
@@ -25,15 +24,10 @@ void show()
     if (!window) {
         // Kept for the run: closing only hides it.
         window = new FocusSetupView(FocusEngine::shared());
-        window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                               | Qt::CustomizeWindowHint);
+        platform::makeTitledClosable(window);
         window->setWindowTitle(QStringLiteral("Do Not Disturb Setup"));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), window->size());
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
+        platform::centreOnScreen(window);
     }
     window->show();
     window->raise();

@@ -2,12 +2,10 @@
 
 #include "platform/MessagesStore.h"
 #include "platform/Services.h"
-#include "platform/Workspace.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
-#include <QUrl>
 
 MessagesEngine& MessagesEngine::shared()
 {
@@ -72,10 +70,4 @@ void MessagesEngine::apply(const MessagesReader::Outcome& outcome)
 void MessagesEngine::openMessages()
 {
     platform::service<platform::MessagesStore>().openApplication();
-}
-
-void MessagesEngine::openFullDiskAccessSettings()
-{
-    platform::service<platform::Workspace>().open(
-        QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles")));
 }

@@ -33,8 +33,6 @@ public:
 
     // Brings up the messages application, when the system has one.
     static void openMessages();
-    // Opens the system's settings where full disk access is granted.
-    static void openFullDiskAccessSettings();
 
 signals:
     void unreadChanged();

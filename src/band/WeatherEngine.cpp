@@ -1,7 +1,7 @@
 #include "band/WeatherEngine.h"
 
 #include "platform/Services.h"
-#include "platform/Workspace.h"
+#include "platform/SettingsPanels.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -179,8 +179,12 @@ QString WeatherEngine::symbolFor(int code, bool isDay)
     }
 }
 
+bool WeatherEngine::canOpenLocationSettings()
+{
+    return platform::service<platform::SettingsPanels>().has(platform::SettingsPanels::Panel::location);
+}
+
 void WeatherEngine::openLocationSettings()
 {
-    platform::service<platform::Workspace>().open(
-        QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_LocationServices")));
+    platform::service<platform::SettingsPanels>().open(platform::SettingsPanels::Panel::location);
 }

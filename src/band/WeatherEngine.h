@@ -46,6 +46,8 @@ public:
     // The symbol for a weather code of the forecast service, by day or by night.
     static QString symbolFor(int weatherCode, bool isDay);
 
+    // The desktop's location panel, when it has one (else the menu leaves the item out).
+    static bool canOpenLocationSettings();
     static void openLocationSettings();
 
 signals:

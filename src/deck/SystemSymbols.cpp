@@ -148,6 +148,22 @@ std::optional<Stroke> stroke(const QString& symbolName)
     } else if (symbolName == QLatin1String("minus")) {
         path.moveTo(-0.4, 0);
         path.lineTo(0.4, 0);
+    } else if (symbolName == QLatin1String("trash")) {
+        // The font has only the filled can ("trash.fill"); the empty one is its outline.
+        path.moveTo(-0.36, -0.25);
+        path.lineTo(0.36, -0.25);
+        path.moveTo(-0.12, -0.25);
+        path.lineTo(-0.12, -0.37);
+        path.lineTo(0.12, -0.37);
+        path.lineTo(0.12, -0.25);
+        path.moveTo(-0.27, -0.25);
+        path.lineTo(-0.23, 0.38);
+        path.lineTo(0.23, 0.38);
+        path.lineTo(0.27, -0.25);
+        path.moveTo(-0.08, -0.1);
+        path.lineTo(-0.07, 0.23);
+        path.moveTo(0.08, -0.1);
+        path.lineTo(0.07, 0.23);
     } else {
         return std::nullopt;
     }

@@ -18,7 +18,8 @@ std::optional<QString> glyphName(const QString& symbolName);
 QString glyph(const QString& symbolName);
 // The glyph drawn for names the table does not know.
 QString fallbackGlyph();
-// Line symbols whose fill-weight glyph is a boxed badge ("plus", "xmark", "minus") are drawn as
+// Line symbols whose fill-weight glyph is a boxed badge ("plus", "xmark", "minus"), and outline
+// symbols whose filled form is the font's only one ("trash" beside "trash.fill"), are drawn as
 // strokes instead: the path in a unit square (−0.5…0.5), stroked with `strokeWidth` units.
 struct Stroke {
     QPainterPath path;

@@ -10,6 +10,7 @@
 #include "editor/SceneStepList.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
+#include "platform/TitledWindows.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -112,7 +113,7 @@ QPlainTextEdit* textEditor(const QString& text, bool monospaced, QWidget* parent
 EditorWindow::EditorWindow(const TileAddress& address, QWidget* parent)
     : QWidget(parent), state_(new EditorState(address, this))
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    platform::makeTitledClosable(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(width, height);
     buildForm();
@@ -352,6 +353,27 @@ void EditorWindow::rebuildActionRows()
         addText(EditorText::secondary(EditorState::folderText(int(state_->folderTiles.size())), host));
         break;
     }
+    alignLabelColumns();
+}
+
+// The two sections' fields start at one x: the label column is as wide as the widest label
+// of either.
+void EditorWindow::alignLabelColumns()
+{
+    QList<QWidget*> labels;
+    for (QFormLayout* form : {actionForm_, appearanceForm_}) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget())
+                labels.append(item->widget());
+        }
+    }
+    int widest = 0;
+    for (QWidget* label : labels) {
+        label->setMinimumWidth(0);
+        widest = std::max(widest, label->sizeHint().width());
+    }
+    for (QWidget* label : labels)
+        label->setMinimumWidth(widest);
 }
 
 void EditorWindow::addPathRow(const QString& title, QString EditorState::*field, bool application)
@@ -694,6 +716,7 @@ void EditorWindow::rebuildIconRows()
         symbolPreview_->setObjectName(QStringLiteral("symbolPreview"));
         appearanceForm_->addRow(QStringLiteral("Preview"), hrow(host, {symbolPreview_}, 8));
     }
+    alignLabelColumns();
     edited();
 }
 
@@ -767,8 +790,8 @@ void EditorWindow::cancel()
 
 void EditorWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Keys that the focused field did not take: Escape cancels, Return saves (a focused button
-    // is pressed instead, as in a dialog).
+    // Keys that the focused field did not take (a multi-line field keeps Return): Escape
+    // cancels, Return saves, also on a focused button, which Space presses.
     switch (event->key()) {
     case Qt::Key_Escape:
         if (event->modifiers() == Qt::NoModifier) {
@@ -778,10 +801,6 @@ void EditorWindow::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
-            button->click();
-            return;
-        }
         save();
         return;
     default:

@@ -49,6 +49,7 @@ private:
     void rebuildActionRows();
     void rebuildIconRows();
     void rebuildImageRow();
+    void alignLabelColumns();
     void edited();
     void chooseImage();
     void refreshImage();

@@ -3,10 +3,9 @@
 #include "editor/EditorWindow.h"
 #include "model/StarterPage.h"
 #include "model/TileStore.h"
+#include "platform/TitledWindows.h"
 
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -15,16 +14,6 @@ QPointer<EditorWindow>& current()
 {
     static QPointer<EditorWindow> window;
     return window;
-}
-
-void centre(QWidget* window)
-{
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
 }
 
 }  // namespace
@@ -85,8 +74,8 @@ void EditorWindowController::show(const TileAddress& address)
         if (current() == window)
             dismiss();
     });
+    platform::centreOnScreen(window);
     window->show();
-    centre(window);
     window->raise();
     // The activation carries the time of the user's click, so the window manager lets it in front.
     window->activateWindow();

@@ -2,6 +2,7 @@
 
 #include "deck/PhosphorFont.h"
 #include "deck/SystemSymbols.h"
+#include "platform/Text.h"
 
 #include <QHash>
 
@@ -231,14 +232,7 @@ const QStringList& available()
 
 QString searchQuery(const QString& search)
 {
-    qsizetype begin = 0;
-    qsizetype end = search.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(search.at(begin)))
-        ++begin;
-    while (end > begin && blank(search.at(end - 1)))
-        --end;
-    return search.mid(begin, end - begin).toLower();
+    return platform::trimSpacesAndTabs(search).toLower();
 }
 
 QStringList filter(const QStringList& names, const QString& search)

@@ -17,8 +17,8 @@ std::optional<QString> glyphName(const QString& symbolName);
 // first use, by whichever thread comes first; others wait for it. Reads no font, only the table.
 const QStringList& available();
 
-// A search as the pickers match it: spaces and tabs trimmed at both ends (not line breaks),
-// lower-cased.
+// A search as the pickers match it: spaces (any Unicode space) and tabs trimmed at both ends
+// (not line breaks), lower-cased.
 QString searchQuery(const QString& search);
 // The picker's filter: spaces and tabs trimmed at both ends, lower-cased, then every name that
 // holds it; a blank search gives `names` unchanged.

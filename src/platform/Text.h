@@ -18,4 +18,12 @@ inline QString trimSpacesAndTabs(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+// A text from the user's data (a calendar's title, a tile's label, a page's or a device's
+// name) as the text of a menu item: a lone "&" there would mark a mnemonic and vanish.
+inline QString menuText(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 }  // namespace platform

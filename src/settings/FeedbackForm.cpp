@@ -236,7 +236,7 @@ void FeedbackForm::submit()
         static bool told = false;
         if (!told) {
             told = true;
-            logLine(QStringLiteral("Pallavoro: this build has no feedback address; nothing was sent"));
+            logLine(QStringLiteral("this build has no feedback address; nothing was sent"));
         }
         done(0);
         return;

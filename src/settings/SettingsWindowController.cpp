@@ -7,6 +7,7 @@
 #include "settings/GeneralTab.h"
 #include "settings/LayoutTab.h"
 #include "settings/StyleTab.h"
+#include "platform/TitledWindows.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -219,15 +220,10 @@ void SettingsWindowController::show()
     if (!window) {
         window = new SettingsWindow;
         // Titled and closable only: no resize, minimise or maximise; closing hides it.
-        window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                               | Qt::CustomizeWindowHint);
+        platform::makeTitledClosable(window);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->adjustSize();
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
+        platform::centreOnScreen(window);
     }
     window->show();
     window->raise();

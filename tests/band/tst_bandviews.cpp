@@ -7,6 +7,8 @@
 #include "band/CompactBand.h"
 #include "band/MicMuteEngine.h"
 #include "band/PomodoroEngine.h"
+#include "band/MeetingEngine.h"
+#include "band/MessagesEngine.h"
 #include "band/WeatherEngine.h"
 #include "deck/DeckScene.h"
 #include "deck/SystemSymbols.h"
@@ -14,7 +16,10 @@
 #include "model/DeckSettings.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeMicrophone.h"
+#include "platform/fake/FakeCalendars.h"
+#include "platform/fake/FakeLocation.h"
 #include "platform/fake/FakeProcessRunner.h"
+#include "platform/fake/FakeSettingsPanels.h"
 #include "platform/fake/FakeSystemControls.h"
 #include "platform/ToolSystemControls.h"
 #include "styles/StyleCoordinator.h"
@@ -310,12 +315,70 @@ private slots:
         QCOMPARE(DeckSettings::shared().meetingCalendars(), QStringList());
     }
 
-    void messagesMenuOnlyWhileNeedingAccess()
+    // A calendar's title is shown as written: "&" is no mnemonic.
+    void calendarTitlesAsWritten()
     {
+        auto* store = platform::FakeCalendars::install();
+        store->setCalendars({{"rd", "R&D"}, {"x", "Tom && Jerry"}});
+        MeetingEngine& engine = MeetingEngine::shared();
+        QSignalSpy fetched(&engine, &MeetingEngine::fetched);
+        engine.start();
+        QTRY_COMPARE_WITH_TIMEOUT(fetched.count() > 0 && engine.availableCalendars().size() == 2, true, 10000);
+        BandModuleView cell(M::nextMeeting, 332, 3, std::nullopt, 10);
+        QMenu menu;
+        cell.content()->fillMenu(menu);
+        QStringList shown;
+        for (QAction* a : menu.actions().mid(2))
+            shown << a->iconText();
+        QCOMPARE(shown, (QStringList{"R&D", "Tom && Jerry"}));
+        engine.stop();
+        QThreadPool::globalInstance()->waitForDone();
+        platform::resetService<platform::Calendars>();
+    }
+
+    // No access item: this desktop has no panel that grants the database.
+    void messagesMenuIsEmptyEvenWhenNeedingAccess()
+    {
+        MessagesEngine::shared().apply({MessagesReader::Outcome::Kind::noAccess, 0});
+        QVERIFY(MessagesEngine::shared().needsAccess());
         BandModuleView cell(M::messages, 332, 1, std::nullopt, 10);
         QMenu menu;
         cell.content()->fillMenu(menu);
         QVERIFY(menu.isEmpty());
+        MessagesEngine::shared().apply({MessagesReader::Outcome::Kind::transient, 0});
+    }
+
+    void weatherMenu_data()
+    {
+        QTest::addColumn<bool>("denied");
+        QTest::addColumn<bool>("hasPanel");
+        QTest::addColumn<bool>("item");
+        QTest::newRow("denied, desktop has a location panel") << true << true << true;
+        QTest::newRow("denied, no panel") << true << false << false;
+        QTest::newRow("allowed") << false << true << false;
+    }
+    void weatherMenu()
+    {
+        QFETCH(bool, denied);
+        QFETCH(bool, hasPanel);
+        using Panel = platform::SettingsPanels::Panel;
+        auto* panels = platform::FakeSettingsPanels::install(hasPanel ? QList<Panel>{Panel::location} : QList<Panel>{});
+        auto* where = platform::FakeLocation::install();
+        where->setAuthorization(denied ? platform::Location::Authorization::denied
+                                       : platform::Location::Authorization::authorized);
+        WeatherEngine& engine = WeatherEngine::shared();
+        engine.stop();
+        engine.start();
+        BandModuleView cell(M::weather, 332, 2, std::nullopt, 10);
+        QMenu menu;
+        cell.content()->fillMenu(menu);
+        QTEST(!menu.isEmpty(), "item");
+        if (!menu.isEmpty()) {
+            QCOMPARE(menu.actions().size(), 1);
+            menu.actions().first()->trigger();
+            QCOMPARE(panels->opened(), QList<Panel>{Panel::location});
+        }
+        engine.stop();
     }
 
     void focusMenuWithoutAccessTrouble()

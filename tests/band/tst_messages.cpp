@@ -265,10 +265,8 @@ private slots:
         platform::installService<platform::Workspace>(std::move(workspace));
 
         MessagesEngine::openMessages();
-        MessagesEngine::openFullDiskAccessSettings();
         QCOMPARE(store->openedCount(), 1);
-        QCOMPARE(opened->opened(),
-                 QList<QUrl>{QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles")});
+        QCOMPARE(opened->openedCount(), 0);
         platform::resetService<platform::MessagesStore>();
         platform::resetService<platform::Workspace>();
     }

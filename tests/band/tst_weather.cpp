@@ -2,6 +2,7 @@
 #include "band/WeatherEngine.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeLocation.h"
+#include "platform/fake/FakeSettingsPanels.h"
 #include "platform/fake/FakeWorkspace.h"
 
 #include <QLocale>
@@ -234,15 +235,27 @@ private slots:
         QVERIFY(!engine.isRunning());
     }
 
+    // The desktop's own location panel, or nothing: never another platform's address.
+    void openLocationSettings_data()
+    {
+        QTest::addColumn<bool>("hasPanel");
+        QTest::newRow("desktop with a location panel") << true;
+        QTest::newRow("desktop without one") << false;
+    }
     void openLocationSettings()
     {
+        QFETCH(bool, hasPanel);
+        using Panel = platform::SettingsPanels::Panel;
+        auto* panels = platform::FakeSettingsPanels::install(hasPanel ? QList<Panel>{Panel::location} : QList<Panel>{});
         auto workspace = std::make_unique<platform::FakeWorkspace>();
         auto* urls = workspace.get();
         platform::installService<platform::Workspace>(std::move(workspace));
+        QCOMPARE(WeatherEngine::canOpenLocationSettings(), hasPanel);
         WeatherEngine::openLocationSettings();
-        QCOMPARE(urls->opened(),
-                 QList<QUrl>{QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_LocationServices")});
+        QCOMPARE(panels->opened(), hasPanel ? QList<Panel>{Panel::location} : QList<Panel>{});
+        QCOMPARE(urls->openedCount(), 0);
         platform::resetService<platform::Workspace>();
+        platform::resetService<platform::SettingsPanels>();
     }
 };
 

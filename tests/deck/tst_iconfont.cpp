@@ -1,6 +1,7 @@
 // Colour texts, the light-background test, the icon shadow decision, the icon font and the
 // symbol table: every symbol the deck draws must be a glyph the registered font really has.
 #include "deck/DeckColor.h"
+#include "deck/FacePainters.h"
 #include "deck/IconFinish.h"
 #include "deck/IconResolver.h"
 #include "deck/PhosphorFont.h"
@@ -179,6 +180,41 @@ private slots:
                      qPrintable(IconResolver::autoSymbol(action)));
         for (const char* name : {"xmark", "chevron.left", "play.fill", "pause.fill", "square.dashed"})
             QVERIFY(SystemSymbols::glyphName(QString::fromLatin1(name)));
+    }
+
+    // An outline symbol and its filled form look different, also where the font has one glyph.
+    void outlineAndFilledFormsDiffer_data()
+    {
+        QTest::addColumn<QString>("outline");
+        QTest::addColumn<QString>("filled");
+        QTest::newRow("trash") << "trash" << "trash.fill";
+    }
+    void outlineAndFilledFormsDiffer()
+    {
+        QFETCH(QString, outline);
+        QFETCH(QString, filled);
+        const auto draw = [](const QString& name) {
+            QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            FacePainters::drawSymbol(&p, QPointF(24, 24), name, 36, Qt::white);
+            return image;
+        };
+        const QImage empty = draw(outline);
+        const QImage full = draw(filled);
+        int inked = 0;
+        int differing = 0;
+        for (int y = 0; y < empty.height(); ++y) {
+            for (int x = 0; x < empty.width(); ++x) {
+                const int a = qAlpha(empty.pixel(x, y));
+                const int b = qAlpha(full.pixel(x, y));
+                inked += (a > 127 || b > 127) ? 1 : 0;
+                differing += std::abs(a - b) > 127 ? 1 : 0;
+            }
+        }
+        QVERIFY(inked > 0);
+        QVERIFY2(differing * 4 > inked, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(inked)));
     }
 
     void unknownSymbolDrawsTheFallbackAndLogsOnce()

@@ -20,6 +20,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QLayout>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,16 +156,24 @@ private slots:
         QVERIFY(store().tile(0, 0).isEmpty());
     }
 
+    // Return saves and Escape cancels wherever the focus is, a button included.
     void keys_data()
     {
         QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focus");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << false;
-        QTest::newRow("Return saves") << int(Qt::Key_Return) << true;
+        QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << "urlField" << false;
+        QTest::newRow("Return saves") << int(Qt::Key_Return) << "urlField" << true;
+        QTest::newRow("keypad Enter saves") << int(Qt::Key_Enter) << "urlField" << true;
+        QTest::newRow("Return on Cancel saves") << int(Qt::Key_Return) << "cancelButton" << true;
+        QTest::newRow("Return on the library button saves") << int(Qt::Key_Return) << "libraryButton" << true;
+        QTest::newRow("Return on the type picker saves") << int(Qt::Key_Return) << "typePicker" << true;
+        QTest::newRow("Escape on Save cancels") << int(Qt::Key_Escape) << "saveButton" << false;
     }
     void keys()
     {
         QFETCH(int, key);
+        QFETCH(QString, focus);
         QFETCH(bool, saved);
         EditorWindowController::show(top(0, 2));
         choose(find<QComboBox>("typePicker"), QStringLiteral("Open URL"));
@@ -172,10 +182,42 @@ private slots:
         url->setFocus();
         QTest::keyClicks(url, QStringLiteral("example.org"));
         QCOMPARE(find<QLineEdit>("labelField")->placeholderText(), QStringLiteral("example.org"));
-        QTest::keyClick(url, Qt::Key(key));
+        QWidget* focused = find<QWidget>(focus);
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QVERIFY(!EditorWindowController::window());
+        QVERIFY(!dialogs_->libraryPick);
         QCOMPARE(store().tile(0, 2).action,
                  saved ? std::optional(TileAction::openURL("https://example.org")) : std::nullopt);
+    }
+
+    // The fields of both sections start at one x, whatever rows the kind and icon style add.
+    void fieldColumnsLineUp_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("iconStyle");
+        QTest::newRow("URL, automatic icon") << "Open URL" << int(IconKind::auto_);
+        QTest::newRow("file, symbol icon") << "Open File or Folder" << int(IconKind::symbol);
+        QTest::newRow("empty, builder icon") << "Empty" << int(IconKind::builder);
+    }
+    void fieldColumnsLineUp()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, iconStyle);
+        EditorWindowController::show(top(0, 0));
+        choose(find<QComboBox>("typePicker"), kind);
+        auto* styles = find<QComboBox>("iconStylePicker");
+        const int index = styles->findData(iconStyle);
+        QVERIFY(index >= 0);
+        styles->setCurrentIndex(index);
+        emit styles->activated(index);
+        EditorWindow* window = EditorWindowController::window();
+        window->layout()->activate();
+        for (QGroupBox* box : window->findChildren<QGroupBox*>())
+            box->layout()->activate();
+        const auto x = [window](QWidget* w) { return w->mapTo(window, QPoint()).x(); };
+        QCOMPARE(x(find<QWidget>("labelField")), x(find<QWidget>("typePicker")));
+        QCOMPARE(x(find<QWidget>("iconStylePicker")), x(find<QWidget>("typePicker")));
     }
 
     void multiLineEditorsKeepReturn()

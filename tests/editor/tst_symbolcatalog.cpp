@@ -91,6 +91,7 @@ private slots:
         const QStringList wifi{"wifi", "wifi.slash", "wifi.circle"};
         QTest::newRow("capital, blanks around") << " Wifi " << wifi;
         QTest::newRow("tabs trimmed") << "\twifi\t" << wifi;
+        QTest::newRow("ideographic and no-break spaces trimmed") << QStringLiteral("\u3000wifi\u00A0") << wifi;
         QTest::newRow("line break kept") << "wifi\n" << QStringList();
         QTest::newRow("inner space") << "wifi slash" << QStringList();
         QTest::newRow("upper case") << "GEARSHAPE" << QStringList{"gearshape", "gearshape.fill"};
@@ -138,6 +139,9 @@ private slots:
                                                                  "arrows-clockwise", "arrows-clockwise-b",
                                                                  "wifi-high"};
         QTest::newRow("tab inside is not a space") << "arrows\tclockwise" << table << QStringList();
+        QTest::newRow("wide spaces around")
+            << QStringLiteral("\u3000arrows clockwise\u2003") << table
+            << QStringList{"a-arrows-clockwise", "arrows-clockwise", "arrows-clockwise-b"};
         QTest::newRow("no table") << "" << QStringList() << QStringList();
         QTest::newRow("no table, a search") << "wifi" << QStringList() << QStringList();
     }

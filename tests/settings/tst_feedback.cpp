@@ -294,6 +294,7 @@ private slots:
         QCOMPARE(server.connections, 0);
         const QStringList lines = takeLog();
         QCOMPARE(lines.filter("no feedback address").size(), 1);
+        QVERIFY(!lines.filter("no feedback address").first().contains("Pallavoro: Pallavoro:"));
         for (const QString& line : lines) {
             QVERIFY(!line.contains("secret"));
             QVERIFY(!line.contains("me@x.io"));

@@ -9,6 +9,7 @@
 #include "band/DarkModeEngine.h"
 #include "band/MessagesEngine.h"
 #include "band/MicMuteEngine.h"
+#include "editor/SymbolCatalog.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeMicrophone.h"
 #include "platform/fake/FakeSystemControls.h"
@@ -26,6 +27,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // As the application does at start: tiles with symbols of the picker's catalogue draw them.
+    SymbolCatalog::installSymbols();
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
     DeckSettings& settings = DeckSettings::shared();
     settings.setShowBand(true);

@@ -1,8 +1,10 @@
 // Shows the desktop panel with a three-page deck and saves a picture of the screen in each of
-// its states (rest, summoned, editing, folder open, chip) into the folder given.
+// its states (rest, summoned over another window, editing, folder open, chip) into the folder
+// given.
 #include "app/DesktopPanelController.h"
 #include "deck/EditModeState.h"
 #include "deck/FolderState.h"
+#include "editor/SymbolCatalog.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 
@@ -50,6 +52,8 @@ void shoot(const QString& folder, const QString& name)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // As the application does at start: tiles with symbols of the picker's catalogue draw them.
+    SymbolCatalog::installSymbols();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QDir().mkpath(folder);
 
@@ -61,17 +65,17 @@ int main(int argc, char* argv[])
                     pageOf({app("Chat")}), pageOf({})});
     store.setCurrentPage(0);
 
-    // A normal window behind which the panel sits.
+    // At rest the panel sits below every other window: it is shot alone on the desktop, then a
+    // normal window comes over it, and summoning brings the panel above that window.
+    DesktopPanelController& panel = DesktopPanelController::shared();
+    panel.showPanel();
+    shoot(folder, QStringLiteral("rest"));
     QWidget other;
     other.setWindowTitle(QStringLiteral("Other window"));
     other.setStyleSheet(QStringLiteral("background: #3a6ea5;"));
     other.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(200, 150, -60, -60));
     other.show();
     wait(300);
-
-    DesktopPanelController& panel = DesktopPanelController::shared();
-    panel.showPanel();
-    shoot(folder, QStringLiteral("rest"));
     panel.beginSummon(false);
     shoot(folder, QStringLiteral("summoned"));
     EditModeState::shared().setIsEditing(true);

@@ -4,6 +4,7 @@
 
 #include "deck/DeckScene.h"
 #include "deck/TileFaces.h"
+#include "editor/SymbolCatalog.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeDataFolder.h"
 #include "platform/fake/FakeUserDefaults.h"
@@ -16,6 +17,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // As the application does at start: tiles with symbols of the picker's catalogue draw them.
+    SymbolCatalog::installSymbols();
     QTemporaryDir scratch;
     platform::installService<platform::DataFolder>(std::make_unique<platform::FakeDataFolder>(scratch.path() + "/data"));
     platform::installService<platform::UserDefaults>(std::make_unique<platform::FakeUserDefaults>());

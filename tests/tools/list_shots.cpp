@@ -1,10 +1,12 @@
 // Shows the desktop panel in the list style with a three-page deck and saves a picture of it
-// in each of its states (rest, hovered row, folder open, long page scrolled, empty page) into
-// the folder given; with a second argument, without the window behind it.
+// in each of its states (rest, hovered row, folder open, long page scrolled, empty page, then
+// the grid style again) into the folder given, summoned above a window; with a second
+// argument, without that window.
 #include "app/DesktopPanelController.h"
 #include "deck/DeckView.h"
 #include "deck/FolderState.h"
 #include "deck/PanelRootView.h"
+#include "editor/SymbolCatalog.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "styles/ListRows.h"
@@ -61,6 +63,8 @@ ListStyleView* list()
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // As the application does at start: tiles with symbols of the picker's catalogue draw them.
+    SymbolCatalog::installSymbols();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QDir().mkpath(folder);
 
@@ -88,6 +92,8 @@ int main(int argc, char* argv[])
     DesktopPanelController& panel = DesktopPanelController::shared();
     panel.showPanel();
     styles.apply(DeckStyle::list);
+    // Summoned once the restyled panel is up, so the list shows above the window behind it.
+    wait(300);
     panel.beginSummon(false);
     shoot(folder, QStringLiteral("list-rest"));
     if (ListStyleView* view = list()) {
@@ -113,6 +119,8 @@ int main(int argc, char* argv[])
     store.setCurrentPage(2);
     shoot(folder, QStringLiteral("list-empty"));
     styles.apply(DeckStyle::grid);
+    // The change of style puts the panel back at rest, below the window: bring it forward.
+    panel.beginSummon(false);
     shoot(folder, QStringLiteral("grid-back"));
     store.flushPendingSave();
     return 0;

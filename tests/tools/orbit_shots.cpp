@@ -2,6 +2,7 @@
 // bubble shows, and saves a picture of the screen as FOLDER/orbit.png (orbit-opaque.png
 // without a compositor). Then the large size with a folder open: orbit-folder*.png.
 #include "deck/FolderState.h"
+#include "editor/SymbolCatalog.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    // As the application does at start: tiles with symbols of the picker's catalogue draw them.
+    SymbolCatalog::installSymbols();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
 
     Page page;

@@ -1,5 +1,6 @@
 // Shows the settings window and saves a picture of each tab: settings_shots OUTPUT_DIR [SCREEN.png].
 // Runs with a throw-away home, so it reads and writes nothing of the user's.
+#include "editor/SymbolCatalog.h"
 #include "model/TileStore.h"
 #include "settings/SettingsWindowController.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     QApplication app(argc, argv);
+    // As the application does at start: tiles with symbols of the picker's catalogue draw them.
+    SymbolCatalog::installSymbols();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     TileStore::shared().replace(Pages(3, Page(9)), PageNames{QStringLiteral("Work"), std::nullopt, QStringLiteral("Home")});
     TileStore::saveBackup(TileStore::shared().pages(), TileStore::shared().pageNames());

@@ -5,6 +5,7 @@
 #include "deck/Materials.h"
 #include "deck/TileHoverState.h"
 #include "deck/TileMouseLayer.h"
+#include "editor/SymbolCatalog.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    // As the application does at start: tiles with symbols of the picker's catalogue draw them.
+    SymbolCatalog::installSymbols();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
 
     Page page;
