@@ -199,12 +199,7 @@ public:
     {
         follow(&MessagesEngine::shared(), &MessagesEngine::unreadChanged);
     }
-    void fillMenu(QMenu& menu) override
-    {
-        if (MessagesEngine::shared().needsAccess())
-            menu.addAction(QStringLiteral("Highlight Unread Messages (Full Disk Access)…"),
-                           [] { MessagesEngine::openFullDiskAccessSettings(); });
-    }
+    // No menu: the messages store needs an access right only the original platform grants.
 };
 
 class FocusModuleView final : public BandCellContent {
@@ -218,9 +213,6 @@ public:
     void activate() override { FocusEngine::shared().toggleDND(); }
     void fillMenu(QMenu& menu) override
     {
-        if (FocusEngine::shared().needsAccess())
-            menu.addAction(QStringLiteral("Show Focus State (Full Disk Access)…"),
-                           [] { MessagesEngine::openFullDiskAccessSettings(); });
         menu.addAction(QStringLiteral("Shortcut Setup…"), [] { FocusSetupWindowController::show(); });
     }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
@@ -584,7 +576,7 @@ QString BandModuleView::tooltipText() const
     if (module_ == BandModule::weather && WeatherEngine::shared().needsLocation())
         return QStringLiteral("Weather. Needs Location access to show conditions.");
     if (module_ == BandModule::focus && FocusEngine::shared().needsAccess())
-        return QStringLiteral("Do Not Disturb. Needs Full Disk Access to read Focus state.");
+        return QStringLiteral("Do Not Disturb. Its state can't be read.");
     return BandModules::title(module_);
 }
 
