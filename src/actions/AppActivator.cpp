@@ -72,6 +72,8 @@ void maybeNudge()
     promptForAccess();
 }
 
+// In the original platform's words: only asked while window access is not granted, which never
+// happens under X11.
 void promptForAccess()
 {
     QMessageBox alert;

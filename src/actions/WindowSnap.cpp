@@ -100,6 +100,7 @@ void snap(Position position)
 {
     auto& windowSystem = platform::service<platform::WindowSystem>();
     if (!windowSystem.isAccessTrusted()) {
+        // Never under X11, which always grants window access.
         log(QStringLiteral("no Accessibility access, prompting"));
         windowSystem.requestAccess();
         return;

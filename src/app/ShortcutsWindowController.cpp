@@ -48,8 +48,8 @@ QList<ShortcutRow> ShortcutsView::rows() {
     return {
         {QStringLiteral("Run a tile"), {QStringLiteral("Click")}},
         {QStringLiteral("Edit a tile"), {QStringLiteral("Right-click")}},
-        {QStringLiteral("Summon the deck"), {QStringLiteral("\u2303"), QStringLiteral("\u2325"), QStringLiteral("Space")}},
-        {QStringLiteral("Run tiles 1\u20139"), {QStringLiteral("\u2303"), QStringLiteral("\u2325"), QStringLiteral("1\u20139")}},
+        {QStringLiteral("Summon the deck"), {QStringLiteral("Ctrl+Alt+Space")}},
+        {QStringLiteral("Run tiles 1\u20139"), {QStringLiteral("Ctrl+Alt+1\u20139")}},
         {QStringLiteral("Flip pages"), {QStringLiteral("Scroll")}},
         {QStringLiteral("Rearrange tiles"), {QStringLiteral("Drag in Edit Layout")}},
     };

@@ -200,6 +200,7 @@ public:
     {
         follow(&MessagesEngine::shared(), &MessagesEngine::unreadChanged);
     }
+    // No menu: nothing on this desktop grants access to a messages store.
 };
 
 class FocusModuleView final : public BandCellContent {
@@ -576,7 +577,7 @@ QString BandModuleView::tooltipText() const
     if (module_ == BandModule::weather && WeatherEngine::shared().needsLocation())
         return QStringLiteral("Weather. Needs Location access to show conditions.");
     if (module_ == BandModule::focus && FocusEngine::shared().needsAccess())
-        return QStringLiteral("Do Not Disturb. Needs Full Disk Access to read Focus state.");
+        return QStringLiteral("Do Not Disturb. Its state can't be read.");
     return BandModules::title(module_);
 }
 

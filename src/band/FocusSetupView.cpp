@@ -19,9 +19,7 @@
 namespace {
 
 const QString readyText = QStringLiteral("You're set — the moon button turns Do Not Disturb on and off.");
-const QString notReadyText = QStringLiteral(
-    "macOS only lets apps switch Focus through Shortcuts. Add the two ready-made ones below — one click each, "
-    "nothing to build.");
+const QString notReadyText = QStringLiteral("This desktop doesn't let Pallavoro switch Do Not Disturb.");
 
 // A check mark in a filled green circle, or a dashed circle while not ready.
 QPixmap statusSymbol(bool ready, const QPalette& palette, qreal ratio)
@@ -148,7 +146,7 @@ void FocusSetupView::rebuild()
     status_->setText(ready ? readyText : notReadyText);
     instructions_->setHidden(ready || haveFiles);
     const bool add = !ready && haveFiles;
-    leading_->setText(add ? QStringLiteral("Add Do Not Disturb Shortcuts") : QStringLiteral("Open Shortcuts"));
+    leading_->setText(add ? QStringLiteral("Add Do Not Disturb Shortcuts") : QStringLiteral("Open Shortcuts Folder"));
     leading_->setDefault(add);
     leading_->setAutoDefault(add);
 }

@@ -68,7 +68,7 @@ class StarterHintView : public QGraphicsObject {
     Q_OBJECT
 
 public:
-    static inline const QString text = QStringLiteral("⌃⌥Space brings it forward. Right-click a tile to edit it.");
+    static inline const QString text = QStringLiteral("Ctrl+Alt+Space brings it forward. Right-click a tile to edit it.");
 
     explicit StarterHintView(double width, QGraphicsItem* parent = nullptr);
     DeckControl* closeButton() const { return close_; }

@@ -326,7 +326,7 @@ void EditorWindow::rebuildActionRows()
     case ActionKind::audioOutput:
         addDevicePicker(QStringLiteral("Output"), false);
         addText(EditorText::caption(
-            QStringLiteral("Sends the Mac's audio to this device. The tile lights while it's the one in use."), host));
+            QStringLiteral("Sends the computer's audio to this device. The tile lights while it's the one in use."), host));
         break;
     case ActionKind::snippet: {
         auto* editor = textEditor(state_->snippetText, false, host);

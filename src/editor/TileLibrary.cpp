@@ -42,6 +42,8 @@ TileAction inHome(const char* rest)
 
 const char* const kControlFinder = "macOS asks once to let Pallavoro control Finder.";
 
+// In the original platform's words: this table is shown only where its tools exist. The desktop
+// form below renames what it keeps.
 QList<TilePreset> toolTable()
 {
     return {
@@ -139,6 +141,18 @@ std::optional<TileAction> desktopAction(const TilePreset& preset)
     return std::nullopt;
 }
 
+// The name and blurb of a kept preset whose own words name the original platform's services.
+struct DesktopWords {
+    const char* id;
+    const char* name;
+    const char* blurb;
+};
+constexpr DesktopWords kDesktopWords[] = {
+    {"finder", "File Manager", "Opens a fresh file manager window on your home folder."},
+    {"lock-screen", "Lock Screen", "Locks your computer's screen right away."},
+    {"system-settings", "Settings", "Jump straight into Settings."},
+};
+
 QList<TilePreset> desktopTable(const QList<TilePreset>& tool)
 {
     QList<TilePreset> made;
@@ -148,6 +162,13 @@ QList<TilePreset> desktopTable(const QList<TilePreset>& tool)
             continue;
         TilePreset here = preset;
         here.action = *action;
+        for (const DesktopWords& words : kDesktopWords) {
+            if (preset.id == QLatin1String(words.id)) {
+                here.name = QString::fromUtf8(words.name);
+                here.blurb = QString::fromUtf8(words.blurb);
+                here.label = here.name;
+            }
+        }
         // Every note warns of a prompt of the original platform.
         here.permissionNote.reset();
         made.append(here);

@@ -25,9 +25,9 @@ const QHash<quint32, QString>& keyNames()
             {26, "7"}, {28, "8"}, {25, "9"},
             {27, "-"}, {24, "="}, {33, "["}, {30, "]"}, {42, "\\"}, {41, ";"}, {39, "'"},
             {43, ","}, {47, "."}, {44, "/"}, {50, "`"},
-            {kSpace, "Space"}, {36, "↩"}, {48, "⇥"}, {51, "⌫"}, {117, "⌦"}, {53, "⎋"},
-            {123, "←"}, {124, "→"}, {126, "↑"}, {125, "↓"}, {115, "↖"}, {119, "↘"},
-            {116, "⇞"}, {121, "⇟"},
+            {kSpace, "Space"}, {36, "Return"}, {48, "Tab"}, {51, "Backspace"}, {117, "Delete"},
+            {53, "Escape"}, {123, "Left"}, {124, "Right"}, {126, "Up"}, {125, "Down"}, {115, "Home"},
+            {119, "End"}, {116, "Page Up"}, {121, "Page Down"},
         };
         static constexpr quint32 functionKeys[] = {122, 120, 99,  118, 96,  97,  98,
                                                    100, 101, 109, 103, 111, 105, 107,
@@ -89,13 +89,13 @@ QString KeyCombo::display() const
 {
     QString text;
     if (modifiers & control)
-        text += QStringLiteral("⌃");
+        text += QStringLiteral("Ctrl+");
     if (modifiers & option)
-        text += QStringLiteral("⌥");
+        text += QStringLiteral("Alt+");
     if (modifiers & shift)
-        text += QStringLiteral("⇧");
+        text += QStringLiteral("Shift+");
     if (modifiers & command)
-        text += QStringLiteral("⌘");
+        text += QStringLiteral("Super+");
     const auto name = keyNames().constFind(keyCode);
     if (name != keyNames().constEnd())
         text += *name;

@@ -28,7 +28,8 @@ struct KeyCombo {
 
     // One of the application's own fixed hot keys (control-option-Space, control-option-1…9).
     bool isReserved() const;
-    // Modifier glyphs in the order ⌃⌥⇧⌘, then the key's name ("Key 10" for a key without one).
+    // As the desktop writes it: "Ctrl+", "Alt+", "Shift+", "Super+" in that order, then the key's
+    // name ("Ctrl+Alt+Space"; "Key 10" for a key without one).
     QString display() const;
 
     // {"keyCode": …, "modifiers": …}; decoding fails when a member is missing or not an

@@ -1,5 +1,7 @@
 #include "model/PageEntry.h"
 
+#include "model/KeyCombo.h"
+
 namespace {
 
 QString entryName(const Tile& tile)
@@ -25,7 +27,7 @@ QList<PageEntry> PageEntry::entries(const Page& tiles, int page, int slotCount)
             continue;
         std::optional<QString> shortcut;
         if (s <= 8)
-            shortcut = QStringLiteral("\u2303\u2325") + QString::number(s + 1);
+            shortcut = KeyCombo{KeyCombo::tileDigitKeyCodes().at(s), KeyCombo::control | KeyCombo::option}.display();
         out.append({TileAddress{page, s, std::nullopt}, entryName(tile), shortcut});
     }
     return out;

@@ -67,6 +67,7 @@ AppearanceTab::AppearanceTab(QWidget* parent) : QWidget(parent)
     auto* noteStack = new QVBoxLayout(badgesNote_);
     noteStack->setContentsMargins(0, 0, 0, 0);
     noteStack->setSpacing(6);
+    // Shown only while window access is not granted, which never happens under X11.
     noteStack->addWidget(captionLabel(QStringLiteral("Needs Accessibility, which Pallavoro also uses for window snapping.")));
     auto* openAccess = new QPushButton(QStringLiteral("Open Accessibility Settings"));
     noteStack->addWidget(openAccess, 0, Qt::AlignLeft);

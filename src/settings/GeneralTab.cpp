@@ -29,7 +29,7 @@ GeneralTab::GeneralTab(QWidget* parent) : QWidget(parent)
     first_->addRow(QStringLiteral("Launch at login"), launch_);
     dockIcon_ = new Switch;
     dockIcon_->setObjectName(QStringLiteral("showDockIcon"));
-    first_->addRow(QStringLiteral("Show Dock icon"), dockIcon_);
+    first_->addRow(QStringLiteral("Show taskbar icon"), dockIcon_);
     clickSound_ = new Switch;
     clickSound_->setObjectName(QStringLiteral("clickSoundEnabled"));
     first_->addRow(QStringLiteral("Click sound"), clickSound_);
@@ -46,7 +46,7 @@ GeneralTab::GeneralTab(QWidget* parent) : QWidget(parent)
     valueLine->addWidget(restoreTurnOn_);
     restore->addRow(QStringLiteral("Restore minimized apps"), value);
     restore->setFooter(QStringLiteral(
-        "With Accessibility access, clicking an app tile brings back its minimized windows, the way the Dock does."));
+        "Clicking an app tile brings back its minimized windows, the way the taskbar does."));
 
     Section* third = form->addSection();
     auto* shortcuts = new QPushButton(QStringLiteral("Show…"));
@@ -92,7 +92,7 @@ void GeneralTab::showState()
     dockIcon_->setChecked(settings.showDockIcon());
     clickSound_->setChecked(settings.clickSoundEnabled());
     first_->setFooter(loginStatus_ == platform::LoginItem::Status::requiresApproval
-                          ? QStringLiteral("Approve Pallavoro in System Settings, under General > Login Items.")
+                          ? QStringLiteral("Approve Pallavoro in Settings, under startup applications.")
                           : QString());
     restoreOn_->setVisible(accessibilityOn_);
     restoreTurnOn_->setVisible(!accessibilityOn_);

@@ -75,10 +75,10 @@ LayoutTab::LayoutTab(QWidget* parent) : QWidget(parent)
     pages_ = form->addSection(QStringLiteral("Pages"));
     pages_->setFooter(QStringLiteral("Point at a page’s dot under the deck to see its name, or right-click the dot to rename it."));
 
-    syncSection_ = form->addSection(QStringLiteral("Same deck on every Mac"));
+    syncSection_ = form->addSection(QStringLiteral("Same deck on every computer"));
     sync_ = new Switch;
     sync_->setObjectName(QStringLiteral("cloudDeck"));
-    syncSection_->addRow(QStringLiteral("Sync with iCloud Drive"), sync_);
+    syncSection_->addRow(QStringLiteral("Sync through the synced folder"), sync_);
     status_ = secondaryLabel(QString());
     status_->setObjectName(QStringLiteral("syncStatus"));
     status_->setWordWrap(true);
@@ -108,7 +108,7 @@ LayoutTab::LayoutTab(QWidget* parent) : QWidget(parent)
     buttonLine->addStretch(1);
     transfer->addWidget(buttons);
     transfer->setFooter(QStringLiteral(
-        "One file with your tiles, pages and custom icons. Use it to move your deck to another Mac, or to share it."));
+        "One file with your tiles, pages and custom icons. Use it to move your deck to another computer, or to share it."));
 
     backupSection_ = form->addSection(QStringLiteral("Backups"));
     backupSection_->setFooter(QStringLiteral(
@@ -188,9 +188,9 @@ void LayoutTab::showSync()
     status_->setText(cloud.status());
     statusRow_->setVisible(cloud.isOn() && !cloud.status().isEmpty());
     syncSection_->setFooter(driveAvailable_ || cloud.isOn()
-                                ? QStringLiteral("Keeps your tiles, pages and custom icons the same on each Mac signed in "
-                                                 "to your iCloud account. Tile size, the band and appearance stay set per Mac.")
-                                : QStringLiteral("Turn on iCloud Drive in System Settings to use this."));
+                                ? QStringLiteral("Keeps your tiles, pages and custom icons the same on each computer that shares "
+                                                 "the synced folder. Tile size, the band and appearance stay set per computer.")
+                                : QStringLiteral("Choose a synced folder below to use this."));
     const QString root = platform::service<platform::SyncedFolder>().root();
     folder_->setText(root.isEmpty() ? QStringLiteral("None") : root);
     folder_->setToolTip(root);

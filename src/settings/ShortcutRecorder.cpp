@@ -62,9 +62,9 @@ ShortcutRecorder::Decision ShortcutRecorder::decide(quint32 keyCode, Qt::Keyboar
     }
     const std::optional<KeyCombo> candidate = KeyCombo::fromKeyPress(quint16(keyCode), four);
     if (!candidate)
-        return {Verdict::refuse, QStringLiteral("Add ⌘, ⌃ or ⌥ to the key."), {}};
+        return {Verdict::refuse, QStringLiteral("Add Super, Ctrl or Alt to the key."), {}};
     if (candidate->isReserved())
-        return {Verdict::refuse, QStringLiteral("⌃⌥Space and ⌃⌥1 to 9 already run the deck."), {}};
+        return {Verdict::refuse, QStringLiteral("Ctrl+Alt+Space and Ctrl+Alt+1 to 9 already run the deck."), {}};
     if (other && *other == *candidate)
         return {Verdict::refuse, otherName + QStringLiteral(" already uses ") + candidate->display() + u'.', {}};
     return {Verdict::store, {}, candidate};

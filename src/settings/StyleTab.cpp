@@ -212,6 +212,7 @@ StyleTab::StyleTab(QWidget* parent) : QWidget(parent)
     auto* note = new QVBoxLayout(trustNote_);
     note->setContentsMargins(0, 0, 0, 0);
     note->setSpacing(6);
+    // Shown only while window access is not granted, which never happens under X11.
     note->addWidget(captionLabel(QStringLiteral("Without Accessibility, the click also reaches the app under the pointer.")));
     auto* openAccess = new QPushButton(QStringLiteral("Open Accessibility Settings"));
     connect(openAccess, &QPushButton::clicked, this, [] { MouseTrigger::openAccessibilitySettings(); });

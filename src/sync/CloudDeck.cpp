@@ -228,19 +228,19 @@ void CloudDeck::reconcile(const Remote& remote, std::function<void()> done)
     cycleStamp_ = remote.stamp;
     switch (remote.kind) {
     case Kind::unavailable:
-        setStatus(QStringLiteral("iCloud Drive is off. Turn it on in System Settings to keep syncing."), true);
+        setStatus(QStringLiteral("No synced folder is chosen. Choose a synced folder in Settings → Layout to keep syncing."), true);
         done();
         return;
     case Kind::pending:
-        setStatus(QStringLiteral("Waiting for iCloud Drive…"), true);
+        setStatus(QStringLiteral("Waiting for the synced folder…"), true);
         done();
         return;
     case Kind::failed:
-        setStatus(QStringLiteral("Couldn't reach iCloud Drive. Trying again shortly."), true);
+        setStatus(QStringLiteral("Couldn't reach the synced folder. Trying again shortly."), true);
         done();
         return;
     case Kind::newer:
-        setStatus(QStringLiteral("Your other Mac has a newer Pallavoro. Update this one to keep syncing."), true);
+        setStatus(QStringLiteral("Your other computer has a newer Pallavoro. Update this one to keep syncing."), true);
         done();
         return;
     case Kind::missing:
@@ -250,7 +250,7 @@ void CloudDeck::reconcile(const Remote& remote, std::function<void()> done)
         if (localIsReal()) {
             send(std::move(done), true);
         } else {
-            setStatus(QStringLiteral("The deck in iCloud Drive can't be read. Edit your deck to replace it."), true);
+            setStatus(QStringLiteral("The deck in the synced folder can't be read. Edit your deck to replace it."), true);
             done();
         }
         return;
@@ -336,7 +336,7 @@ void CloudDeck::send(std::function<void()> done, bool keepDamagedCopy)
                     if (result == R::written)
                         setStatus(QStringLiteral("Last synced at ") + timeText(), false);
                     else
-                        setStatus(QStringLiteral("Couldn't save to iCloud Drive. Trying again shortly."), true);
+                        setStatus(QStringLiteral("Couldn't save to the synced folder. Trying again shortly."), true);
                 }
                 done();
             },
@@ -406,7 +406,7 @@ void CloudDeck::replaceWith(const DeckTransfer::DeckFile& file, const Pages& pag
     defaults().setValue(revisionKey, std::max(storedRevision(), file.revision.value_or(0)));
     storeDate(editKey, file.exportedAt);
     localIsReal_ = true;
-    setStatus(QStringLiteral("Updated from ") + senderName(file, QStringLiteral("your other Mac")) + QStringLiteral(" at ")
+    setStatus(QStringLiteral("Updated from ") + senderName(file, QStringLiteral("your other computer")) + QStringLiteral(" at ")
                   + timeText(),
               false);
 }
@@ -437,7 +437,7 @@ void CloudDeck::turnOn(Side keeping, const Remote& from)
         defaults().setValue(fingerprintKey, localFingerprint());
     }
     setOn(true);
-    setStatus(QStringLiteral("Checking iCloud Drive…"), true);
+    setStatus(QStringLiteral("Checking the synced folder…"), true);
     startWatching();
     check();
 }

@@ -112,8 +112,7 @@ void enableWindowRestore()
 {
     if (platform::service<platform::WindowSystem>().isAccessTrusted()) {
         showNotice(QStringLiteral("App tiles already restore minimized apps."),
-                   QStringLiteral("Pallavoro has Accessibility access, so clicking an app tile brings its "
-                                  "minimized windows forward like the Dock."));
+                   QStringLiteral("Clicking an app tile brings its minimized windows forward, like the taskbar."));
         return;
     }
     AppActivator::promptForAccess();

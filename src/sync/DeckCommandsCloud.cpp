@@ -41,16 +41,16 @@ void chooseSide(const CloudRemote& remote)
     int tiles = 0;
     for (const Tile& tile : TileWalk::allTiles(file.pages))
         tiles += tile.action ? 1 : 0;
-    const QString sender = file.sourceName && !file.sourceName->isEmpty() ? *file.sourceName : QStringLiteral("another Mac");
+    const QString sender = file.sourceName && !file.sourceName->isEmpty() ? *file.sourceName : QStringLiteral("another computer");
     QMessageBox box;
-    box.setText(QStringLiteral("Which deck should your Macs use?"));
-    box.setInformativeText(QStringLiteral("iCloud Drive already has a deck from ") + sender + QStringLiteral(", with ")
+    box.setText(QStringLiteral("Which deck should your computers use?"));
+    box.setInformativeText(QStringLiteral("The synced folder already has a deck from ") + sender + QStringLiteral(", with ")
                            + (tiles == 1 ? QStringLiteral("1 tile") : QString::number(tiles) + QStringLiteral(" tiles"))
                            + QStringLiteral(", saved ") + DateText::mediumDateShortTime(file.exportedAt)
                            + QStringLiteral(". The deck you don't keep is backed up first, so you can get it back from Backups."));
     plainTexts(box);
-    QPushButton* useRemote = box.addButton(QStringLiteral("Use iCloud's Deck"), QMessageBox::AcceptRole);
-    QPushButton* keepLocal = box.addButton(QStringLiteral("Keep This Mac's"), QMessageBox::ActionRole);
+    QPushButton* useRemote = box.addButton(QStringLiteral("Use the Synced Folder's Deck"), QMessageBox::AcceptRole);
+    QPushButton* keepLocal = box.addButton(QStringLiteral("Keep This Computer's"), QMessageBox::ActionRole);
     box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(useRemote);
     QAbstractButton* pressed = CommandUi::runners().alert(box);
@@ -82,18 +82,18 @@ void setCloudDeck(bool on)
             CloudDeck::shared().turnOn(CloudDeck::Side::local, remote);
             break;
         case Kind::unavailable:
-            explain(QStringLiteral("iCloud Drive is off."),
-                    QStringLiteral("Turn on iCloud Drive in System Settings, under your name > iCloud, then try again."));
+            explain(QStringLiteral("No synced folder is chosen."),
+                    QStringLiteral("Choose a synced folder in Settings → Layout, then try again."));
             break;
         case Kind::pending:
-            explain(QStringLiteral("Your deck in iCloud Drive is still downloading."), QStringLiteral("Try again in a moment."));
+            explain(QStringLiteral("Your deck in the synced folder is still downloading."), QStringLiteral("Try again in a moment."));
             break;
         case Kind::failed:
-            explain(QStringLiteral("Couldn't reach iCloud Drive."), QStringLiteral("Try again in a moment."));
+            explain(QStringLiteral("Couldn't reach the synced folder."), QStringLiteral("Try again in a moment."));
             break;
         case Kind::newer:
-            explain(QStringLiteral("The deck in iCloud Drive was saved by a newer version of Pallavoro."),
-                    QStringLiteral("Update Pallavoro on this Mac, then turn this on again."));
+            explain(QStringLiteral("The deck in the synced folder was saved by a newer version of Pallavoro."),
+                    QStringLiteral("Update Pallavoro on this computer, then turn this on again."));
             break;
         }
         turningOn = false;

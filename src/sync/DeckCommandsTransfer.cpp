@@ -77,7 +77,7 @@ void importDeck()
                        + (prepared->scriptTileCount == 1
                               ? QStringLiteral("1 of them runs a script")
                               : QString::number(prepared->scriptTileCount) + QStringLiteral(" of them run scripts"))
-                       + QStringLiteral(" on your Mac. Only import a deck from someone you trust.");
+                       + QStringLiteral(" on your computer. Only import a deck from someone you trust.");
         box.setIcon(QMessageBox::Warning);
     }
     box.setInformativeText(informative);

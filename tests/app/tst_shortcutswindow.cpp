@@ -33,8 +33,7 @@ private slots:
         QStringList fourth;
         for (QLabel* label : rows[3]->findChildren<QLabel*>())
             fourth << label->text();
-        QCOMPARE(fourth, (QStringList{QStringLiteral("Run tiles 1\u20139"), QStringLiteral("\u2303"),
-                                      QStringLiteral("\u2325"), QStringLiteral("1\u20139")}));
+        QCOMPARE(fourth, (QStringList{QStringLiteral("Run tiles 1\u20139"), QStringLiteral("Ctrl+Alt+1\u20139")}));
     }
 };
 

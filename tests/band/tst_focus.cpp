@@ -275,9 +275,9 @@ private slots:
         QTest::addColumn<int>("files");
         QTest::addColumn<bool>("instructions");
         QTest::addColumn<QString>("button");
-        QTest::newRow("ready") << true << 2 << false << "Open Shortcuts";
+        QTest::newRow("ready") << true << 2 << false << "Open Shortcuts Folder";
         QTest::newRow("missing, with files") << false << 2 << false << "Add Do Not Disturb Shortcuts";
-        QTest::newRow("missing, no files") << false << 0 << true << "Open Shortcuts";
+        QTest::newRow("missing, no files") << false << 0 << true << "Open Shortcuts Folder";
     }
     void setupLooks()
     {
@@ -297,8 +297,7 @@ private slots:
         QCOMPARE(view.size(), QSize(440, 260));
         QCOMPARE(view.statusText(),
                  ready ? QStringLiteral("You're set — the moon button turns Do Not Disturb on and off.")
-                       : QStringLiteral("macOS only lets apps switch Focus through Shortcuts. Add the two ready-made "
-                                        "ones below — one click each, nothing to build."));
+                       : QStringLiteral("This desktop doesn't let Pallavoro switch Do Not Disturb."));
         QTEST(view.showsInstructions(), "instructions");
         QTEST(view.leadingButton()->text(), "button");
         QCOMPARE(view.leadingButton()->isDefault(), !ready && files > 0);
@@ -346,7 +345,7 @@ private slots:
         QVERIFY(workspace->opened().last().toLocalFile().endsWith("/Do Not Disturb Off.shortcut"));
         source->setReady(true);
         QTRY_VERIFY_WITH_TIMEOUT(engine.shortcutReady(), 15000);
-        QCOMPARE(view.leadingButton()->text(), QStringLiteral("Open Shortcuts"));
+        QCOMPARE(view.leadingButton()->text(), QStringLiteral("Open Shortcuts Folder"));
 
         view.leadingButton()->click();
         QCOMPARE(source->setupOpened(), 1);

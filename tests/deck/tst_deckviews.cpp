@@ -202,7 +202,7 @@ private slots:
         auto* deck = new DeckView;
         scene.addItem(deck);
         QVERIFY(qobject_cast<StarterHintView*>(deck->strip()));
-        QCOMPARE(StarterHintView::text, QStringLiteral("⌃⌥Space brings it forward. Right-click a tile to edit it."));
+        QCOMPARE(StarterHintView::text, QStringLiteral("Ctrl+Alt+Space brings it forward. Right-click a tile to edit it."));
         // Editing ends the hint for good.
         EditModeState::shared().setIsEditing(true);
         QVERIFY(qobject_cast<PageDotsView*>(deck->strip()));

@@ -97,7 +97,7 @@ private slots:
             });
         });
         DeckCommands::importDeck();
-        QVERIFY(warningText.contains(QStringLiteral("1 of them runs a script on your Mac.")));
+        QVERIFY(warningText.contains(QStringLiteral("1 of them runs a script on your computer.")));
         QCOMPARE(TileStore::shared().pages().at(0).at(0).label, QStringLiteral("Imported"));
     }
 };

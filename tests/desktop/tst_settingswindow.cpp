@@ -74,7 +74,7 @@ private slots:
 
         // The deck's own combination is refused and does not toggle the deck.
         QVERIFY(xdotool({"key", "ctrl+alt+space"}));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder->message(), QStringLiteral("⌃⌥Space and ⌃⌥1 to 9 already run the deck."), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->message(), QStringLiteral("Ctrl+Alt+Space and Ctrl+Alt+1 to 9 already run the deck."), 5000);
         QCOMPARE(toggles, 0);
 
         QVERIFY(xdotool({"key", "ctrl+alt+o"}));
@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(DeckSettings::shared().orbitShortcut(), (KeyCombo{31, 0x1800}));
         const QString stored = env->defaults().value(QStringLiteral("orbitShortcut")).toString();
         QVERIFY2(stored.contains("31") && stored.contains(QString::number(0x1800)), qPrintable(stored));
-        QCOMPARE(recorder->button()->text(), QStringLiteral("⌃⌥O"));
+        QCOMPARE(recorder->button()->text(), QStringLiteral("Ctrl+Alt+O"));
 
         // Afterwards the deck's key works again.
         QVERIFY(HotKeyCenter::shared().isRegistered(DeckHotKeys::toggleId));
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(xdotool({"key", "ctrl+alt+p"}));
         QTRY_VERIFY_WITH_TIMEOUT(!recorder->isRecording(), 5000);
         QCOMPARE(DeckSettings::shared().orbitShortcut(), (KeyCombo{35, 0x1800}));
-        QCOMPARE(recorder->message(), QStringLiteral("Another app already uses ⌃⌥P."));
+        QCOMPARE(recorder->message(), QStringLiteral("Another app already uses Ctrl+Alt+P."));
     }
 
     void launchAtLoginWritesTheAutostartEntry()

@@ -78,16 +78,18 @@ private slots:
         QTest::addColumn<uint>("keyCode");
         QTest::addColumn<uint>("modifiers");
         QTest::addColumn<QString>("text");
-        QTest::newRow("control-option-Space") << 49u << 0x1800u << QStringLiteral("⌃⌥Space");
-        QTest::newRow("control-option-shift-Space") << 49u << 0x1A00u << QStringLiteral("⌃⌥⇧Space");
-        QTest::newRow("command-shift-F5") << 96u << 0x300u << QStringLiteral("⇧⌘F5");
-        QTest::newRow("glyph order") << 0u << 0x1B00u << QStringLiteral("⌃⌥⇧⌘A");
-        QTest::newRow("key without a name") << 10u << 0x1800u << QStringLiteral("⌃⌥Key 10");
-        QTest::newRow("no modifiers") << 53u << 0u << QStringLiteral("⎋");
-        QTest::newRow("F1") << 122u << 0x100u << QStringLiteral("⌘F1");
-        QTest::newRow("F20") << 90u << 0x100u << QStringLiteral("⌘F20");
-        QTest::newRow("backslash") << 42u << 0x800u << QStringLiteral("⌥\\");
-        QTest::newRow("page down") << 121u << 0x800u << QStringLiteral("⌥⇟");
+        QTest::newRow("control-option-Space") << 49u << 0x1800u << QStringLiteral("Ctrl+Alt+Space");
+        QTest::newRow("control-option-shift-Space") << 49u << 0x1A00u << QStringLiteral("Ctrl+Alt+Shift+Space");
+        QTest::newRow("command-shift-F5") << 96u << 0x300u << QStringLiteral("Shift+Super+F5");
+        QTest::newRow("glyph order") << 0u << 0x1B00u << QStringLiteral("Ctrl+Alt+Shift+Super+A");
+        QTest::newRow("key without a name") << 10u << 0x1800u << QStringLiteral("Ctrl+Alt+Key 10");
+        QTest::newRow("no modifiers") << 53u << 0u << QStringLiteral("Escape");
+        QTest::newRow("return") << 36u << 0x100u << QStringLiteral("Super+Return");
+        QTest::newRow("left arrow") << 123u << 0x1000u << QStringLiteral("Ctrl+Left");
+        QTest::newRow("F1") << 122u << 0x100u << QStringLiteral("Super+F1");
+        QTest::newRow("F20") << 90u << 0x100u << QStringLiteral("Super+F20");
+        QTest::newRow("backslash") << 42u << 0x800u << QStringLiteral("Alt+\\");
+        QTest::newRow("page down") << 121u << 0x800u << QStringLiteral("Alt+Page Down");
     }
 
     void display()

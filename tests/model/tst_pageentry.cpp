@@ -30,12 +30,12 @@ private slots:
         page[1] = empty;
         const auto entries = PageEntry::entries(page, 2, 12);
         QCOMPARE(entries.size(), 11);
-        QCOMPARE(entries.at(0).shortcut, std::optional<QString>(QStringLiteral("⌃⌥1")));
+        QCOMPARE(entries.at(0).shortcut, std::optional<QString>(QStringLiteral("Ctrl+Alt+1")));
         // Slot 1 is empty: the entry of slot 2 still carries 3.
         QCOMPARE(entries.at(1).address, (TileAddress{2, 2, std::nullopt}));
-        QCOMPARE(entries.at(1).shortcut, std::optional<QString>(QStringLiteral("⌃⌥3")));
+        QCOMPARE(entries.at(1).shortcut, std::optional<QString>(QStringLiteral("Ctrl+Alt+3")));
         QCOMPARE(entries.at(7).address.index, 8);
-        QCOMPARE(entries.at(7).shortcut, std::optional<QString>(QStringLiteral("⌃⌥9")));
+        QCOMPARE(entries.at(7).shortcut, std::optional<QString>(QStringLiteral("Ctrl+Alt+9")));
         QCOMPARE(entries.at(8).address.index, 9);
         QVERIFY(!entries.at(8).shortcut);
     }

@@ -33,9 +33,9 @@ bool shows(QWidget* root, const QString& text)
 }
 
 const QString explanation = QStringLiteral(
-    "Keeps your tiles, pages and custom icons the same on each Mac signed in to your iCloud account. Tile size, the band "
-    "and appearance stay set per Mac.");
-const QString turnOnDrive = QStringLiteral("Turn on iCloud Drive in System Settings to use this.");
+    "Keeps your tiles, pages and custom icons the same on each computer that shares the synced folder. Tile size, the "
+    "band and appearance stay set per computer.");
+const QString chooseFolder = QStringLiteral("Choose a synced folder below to use this.");
 
 }  // namespace
 
@@ -59,7 +59,7 @@ private slots:
         QTest::addColumn<bool>("folderExists");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("footer");
-        QTest::newRow("no folder, sync off") << false << false << turnOnDrive;
+        QTest::newRow("no folder, sync off") << false << false << chooseFolder;
         QTest::newRow("folder, sync off") << true << true << explanation;
     }
 

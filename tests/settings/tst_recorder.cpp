@@ -73,20 +73,20 @@ private slots:
         QTest::addColumn<ShortcutRecorder::Verdict>("verdict");
         QTest::addColumn<QString>("message");
         using V = ShortcutRecorder::Verdict;
-        const QString add = QStringLiteral("Add ⌘, ⌃ or ⌥ to the key.");
-        const QString reserved = QStringLiteral("⌃⌥Space and ⌃⌥1 to 9 already run the deck.");
-        QTest::newRow("⌃⌥O") << 31u << ctrlAlt << V::store << QString();
-        QTest::newRow("⇧A") << 0u << Qt::KeyboardModifiers(Qt::ShiftModifier) << V::refuse << add;
+        const QString add = QStringLiteral("Add Super, Ctrl or Alt to the key.");
+        const QString reserved = QStringLiteral("Ctrl+Alt+Space and Ctrl+Alt+1 to 9 already run the deck.");
+        QTest::newRow("Ctrl+Alt+O") << 31u << ctrlAlt << V::store << QString();
+        QTest::newRow("Shift+A") << 0u << Qt::KeyboardModifiers(Qt::ShiftModifier) << V::refuse << add;
         QTest::newRow("A") << 0u << Qt::KeyboardModifiers() << V::refuse << add;
-        QTest::newRow("⌃⌥Space") << 49u << ctrlAlt << V::refuse << reserved;
-        QTest::newRow("⌃⌥5") << 23u << ctrlAlt << V::refuse << reserved;
-        QTest::newRow("⌃⌥⇧Space") << 49u << (ctrlAlt | Qt::ShiftModifier) << V::store << QString();
-        QTest::newRow("sibling ⌃⌥F") << 3u << ctrlAlt << V::refuse << QStringLiteral("Full Screen already uses ⌃⌥F.");
+        QTest::newRow("Ctrl+Alt+Space") << 49u << ctrlAlt << V::refuse << reserved;
+        QTest::newRow("Ctrl+Alt+5") << 23u << ctrlAlt << V::refuse << reserved;
+        QTest::newRow("Ctrl+Alt+Shift+Space") << 49u << (ctrlAlt | Qt::ShiftModifier) << V::store << QString();
+        QTest::newRow("sibling Ctrl+Alt+F") << 3u << ctrlAlt << V::refuse << QStringLiteral("Full Screen already uses Ctrl+Alt+F.");
         QTest::newRow("Delete") << 51u << Qt::KeyboardModifiers() << V::clear << QString();
         QTest::newRow("Forward Delete") << 117u << Qt::KeyboardModifiers() << V::clear << QString();
-        QTest::newRow("⇧Delete") << 51u << Qt::KeyboardModifiers(Qt::ShiftModifier) << V::refuse << add;
+        QTest::newRow("Shift+Delete") << 51u << Qt::KeyboardModifiers(Qt::ShiftModifier) << V::refuse << add;
         QTest::newRow("Escape") << 53u << Qt::KeyboardModifiers() << V::cancel << QString();
-        QTest::newRow("⌘Escape") << 53u << Qt::KeyboardModifiers(Qt::MetaModifier) << V::store << QString();
+        QTest::newRow("Super+Escape") << 53u << Qt::KeyboardModifiers(Qt::MetaModifier) << V::store << QString();
         QTest::newRow("keypad flag does not count") << 53u << Qt::KeyboardModifiers(Qt::KeypadModifier) << V::cancel
                                                     << QString();
     }
@@ -126,21 +126,21 @@ private slots:
         QCOMPARE(recorder->message(), QString());
 
         press(recorder, Qt::Key_A, Qt::ShiftModifier, xA);
-        QCOMPARE(recorder->message(), QStringLiteral("Add ⌘, ⌃ or ⌥ to the key."));
+        QCOMPARE(recorder->message(), QStringLiteral("Add Super, Ctrl or Alt to the key."));
         QVERIFY(recorder->isRecording());
         press(recorder, Qt::Key_Space, ctrlAlt, xSpace);
         press(recorder, Qt::Key_5, ctrlAlt, xFive);
-        QCOMPARE(recorder->message(), QStringLiteral("⌃⌥Space and ⌃⌥1 to 9 already run the deck."));
+        QCOMPARE(recorder->message(), QStringLiteral("Ctrl+Alt+Space and Ctrl+Alt+1 to 9 already run the deck."));
         QVERIFY(!DeckSettings::shared().orbitShortcut());
 
         press(recorder, Qt::Key_O, ctrlAlt, xO);
         QVERIFY(!recorder->isRecording());
         QCOMPARE(DeckSettings::shared().orbitShortcut(), (KeyCombo{31, 0x1800}));
-        QCOMPARE(recorder->button()->text(), QStringLiteral("⌃⌥O"));
+        QCOMPARE(recorder->button()->text(), QStringLiteral("Ctrl+Alt+O"));
         QVERIFY(hotKeys->holds(DeckHotKeys::toggleId));
         QVERIFY(hotKeys->holds(DeckHotKeys::orbitId));
         // The refusal stays until the next recording starts.
-        QCOMPARE(recorder->message(), QStringLiteral("⌃⌥Space and ⌃⌥1 to 9 already run the deck."));
+        QCOMPARE(recorder->message(), QStringLiteral("Ctrl+Alt+Space and Ctrl+Alt+1 to 9 already run the deck."));
         QVERIFY(recorder->clearButton()->isVisible());
 
         recorder->button()->click();
@@ -166,7 +166,7 @@ private slots:
         recorder->start();
         press(recorder, Qt::Key_P, ctrlAlt, xP);
         QCOMPARE(DeckSettings::shared().orbitShortcut(), (KeyCombo{35, 0x1800}));
-        QCOMPARE(recorder->message(), QStringLiteral("Another app already uses ⌃⌥P."));
+        QCOMPARE(recorder->message(), QStringLiteral("Another app already uses Ctrl+Alt+P."));
         hotKeys->freeElsewhere(35, 0x1800);
     }
 
@@ -179,7 +179,7 @@ private slots:
         recorder->start();
         press(recorder, Qt::Key_F, ctrlAlt, xF);
         QVERIFY(recorder->isRecording());
-        QCOMPARE(recorder->message(), QStringLiteral("Full Screen already uses ⌃⌥F."));
+        QCOMPARE(recorder->message(), QStringLiteral("Full Screen already uses Ctrl+Alt+F."));
         recorder->stop();
     }
 

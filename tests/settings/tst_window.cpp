@@ -221,7 +221,7 @@ private slots:
         login->current = platform::LoginItem::Status(status);
         GeneralTab tab;
         QCOMPARE(child<Switch>(&tab, "launchAtLogin")->isChecked(), on);
-        const QString approval = QStringLiteral("Approve Pallavoro in System Settings, under General > Login Items.");
+        const QString approval = QStringLiteral("Approve Pallavoro in Settings, under startup applications.");
         QCOMPARE(visibleTexts(&tab).contains(approval), footer);
 
         // Approved elsewhere, then the application comes back: the switch and footer follow.

@@ -226,7 +226,7 @@ private slots:
         QFETCH(bool, chevron);
         QFETCH(bool, tip);
         const QString name = nameOfWidth(nameWidth);
-        const std::optional<QString> key = shortcut ? std::optional<QString>(QStringLiteral("⌃⌥1")) : std::nullopt;
+        const std::optional<QString> key = shortcut ? std::optional<QString>(QStringLiteral("Ctrl+Alt+1")) : std::nullopt;
         QCOMPARE(ListRows::tooltip(name, 268, inFolder, key, chevron), tip ? name : QString());
     }
 
@@ -260,7 +260,7 @@ private slots:
         for (const ListLine& line : lines) {
             // Top-level slots 1 to 9 carry their hot key; folder children never do.
             const std::optional<QString> key = line.inFolder ? std::nullopt
-                                                             : std::optional<QString>(QStringLiteral("⌃⌥%1").arg(line.entry.address.index + 1));
+                                                             : std::optional<QString>(QStringLiteral("Ctrl+Alt+%1").arg(line.entry.address.index + 1));
             QCOMPARE(line.entry.shortcut, line.emptyNote ? line.entry.shortcut : key);
             if (line.emptyNote)
                 QCOMPARE(line.id(), noteId);
@@ -527,7 +527,7 @@ private slots:
         const QImage image = render(scene, QRectF(0, 0, 268, 374));
         const int firstRow = 4 + 26;
         // The keycap of slot 1 at the trailing edge; none on the folder's children.
-        const double cap = ListRows::keycapWidth(QStringLiteral("⌃⌥1"));
+        const double cap = ListRows::keycapWidth(QStringLiteral("Ctrl+Alt+1"));
         QVERIFY(lit(image, QRect(int(268 - 8 - cap + 2), firstRow + 10, int(cap) - 4, 12)));
         const int childRow = firstRow + 2 * 32;
         QVERIFY(!lit(image, QRect(268 - 40, childRow + 4, 30, 24)));

@@ -528,7 +528,7 @@ private slots:
         const QRectF first = orbit.bubble().bodyFrame();
         const QRectF expected = nameBubbleFrame(440, QPointF(500, 400), 0, 9, first.size(), visibleFrame);
         QVERIFY(qAbs(first.x() - expected.x()) < 1 && qAbs(first.y() - expected.y()) < 1);
-        QCOMPARE(orbit.bubble().model()->shortcut(), std::optional<QString>(QStringLiteral("\u2303\u2325") + "1"));
+        QCOMPARE(orbit.bubble().model()->shortcut(), std::optional<QString>(QStringLiteral("Ctrl+Alt+") + "1"));
         // Straight onto the next tile, the old tile's leave arriving late.
         orbit.slotHover(2, true);
         orbit.slotHover(0, false);

@@ -141,7 +141,7 @@ private slots:
             QCOMPARE(positions[i]->address, (TileAddress{2, i, std::nullopt}));
             QCOMPARE(positions[i]->name, tiles[i].label);
             const std::optional<QString> key =
-                i < lastShortcut ? std::optional<QString>(QStringLiteral("\u2303\u2325") + QString::number(i + 1)) : std::nullopt;
+                i < lastShortcut ? std::optional<QString>(QStringLiteral("Ctrl+Alt+") + QString::number(i + 1)) : std::nullopt;
             QCOMPARE(positions[i]->shortcut, key);
         }
     }

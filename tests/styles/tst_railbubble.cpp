@@ -81,7 +81,7 @@ private slots:
         QVERIFY(!bubble.panel());
         QVERIFY(!bubble.isShown());
         bubble.hide();  // nothing to unmap
-        const QSizeF size = bubble.show(QStringLiteral("Mail"), QStringLiteral("⌃⌥1"),
+        const QSizeF size = bubble.show(QStringLiteral("Mail"), QStringLiteral("Ctrl+Alt+1"),
                                         [](QSizeF s) { return QPointF(94, 664 - s.height() + 28); });
         SurfacePanel* panel = bubble.panel();
         QVERIFY(panel);
@@ -90,8 +90,8 @@ private slots:
         QVERIFY(panel->isClickThrough());
         QCOMPARE(panel->level(), SurfacePanel::Level::floating);
         QCOMPARE(bubble.model()->text(), QStringLiteral("Mail"));
-        QCOMPARE(bubble.model()->shortcut(), std::optional<QString>(QStringLiteral("⌃⌥1")));
-        QCOMPARE(size, BubbleView::size(QStringLiteral("Mail"), QStringLiteral("⌃⌥1")));
+        QCOMPARE(bubble.model()->shortcut(), std::optional<QString>(QStringLiteral("Ctrl+Alt+1")));
+        QCOMPARE(size, BubbleView::size(QStringLiteral("Mail"), QStringLiteral("Ctrl+Alt+1")));
         QTRY_COMPARE(bubble.bodyFrame(), QRectF(QPointF(94, 664), size));
         QCOMPARE(panel->frame().width(), size.width() + 2 * margin);
         bubble.hide();
@@ -107,7 +107,7 @@ private slots:
     void bodyRenders()
     {
         BubbleModel model;
-        model.set(QStringLiteral("Mail"), QStringLiteral("⌃⌥1"));
+        model.set(QStringLiteral("Mail"), QStringLiteral("Ctrl+Alt+1"));
         BubbleView view(&model);
         view.setBodySize({120, 28});
         QImage image(120, 28, QImage::Format_ARGB32_Premultiplied);

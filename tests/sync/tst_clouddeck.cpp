@@ -210,11 +210,11 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("status");
-        QTest::newRow("no folder") << "no root" << "iCloud Drive is off. Turn it on in System Settings to keep syncing.";
-        QTest::newRow("placeholder") << "placeholder" << "Waiting for iCloud Drive…";
-        QTest::newRow("held lock") << "lock" << "Couldn't reach iCloud Drive. Trying again shortly.";
-        QTest::newRow("newer") << "newer" << "Your other Mac has a newer Pallavoro. Update this one to keep syncing.";
-        QTest::newRow("damaged, starter deck") << "damaged" << "The deck in iCloud Drive can't be read. Edit your deck to replace it.";
+        QTest::newRow("no folder") << "no root" << "No synced folder is chosen. Choose a synced folder in Settings → Layout to keep syncing.";
+        QTest::newRow("placeholder") << "placeholder" << "Waiting for the synced folder…";
+        QTest::newRow("held lock") << "lock" << "Couldn't reach the synced folder. Trying again shortly.";
+        QTest::newRow("newer") << "newer" << "Your other computer has a newer Pallavoro. Update this one to keep syncing.";
+        QTest::newRow("damaged, starter deck") << "damaged" << "The deck in the synced folder can't be read. Edit your deck to replace it.";
     }
     void statusOnly()
     {
@@ -308,7 +308,7 @@ private slots:
         store("cloudDeckFingerprint", QStringLiteral("kept"));
         const auto deck = makeDeck(true);
         QVERIFY(cycle(*deck));
-        QCOMPARE(deck->status(), QStringLiteral("Couldn't save to iCloud Drive. Trying again shortly."));
+        QCOMPARE(deck->status(), QStringLiteral("Couldn't save to the synced folder. Trying again shortly."));
         QVERIFY(deck->statusIsPassing());
         QCOMPARE(stored("cloudDeckFingerprint").toString(), QStringLiteral("kept"));
         QVERIFY(!env->defaults().values.contains(QStringLiteral("cloudDeckRevision")));
@@ -476,12 +476,12 @@ private slots:
         platform::resetService<platform::MusicPlayer>();
     }
 
-    void noSourceNameSaysYourOtherMac()
+    void noSourceNameSaysYourOtherComputer()
     {
         writeRemote(remotePages(), exported, 1, std::nullopt);
         const auto deck = makeDeck(false);
         QVERIFY(cycle(*deck));
-        QCOMPARE(deck->status(), QStringLiteral("Updated from your other Mac at ") + DateText::shortTime(fixedNow));
+        QCOMPARE(deck->status(), QStringLiteral("Updated from your other computer at ") + DateText::shortTime(fixedNow));
     }
 
     void offDoesNothing()

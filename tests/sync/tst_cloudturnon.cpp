@@ -138,12 +138,12 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("informative");
-        QTest::newRow("unavailable") << "no root" << "iCloud Drive is off."
-                                     << "Turn on iCloud Drive in System Settings, under your name > iCloud, then try again.";
-        QTest::newRow("pending") << "placeholder" << "Your deck in iCloud Drive is still downloading." << "Try again in a moment.";
-        QTest::newRow("failed") << "lock" << "Couldn't reach iCloud Drive." << "Try again in a moment.";
-        QTest::newRow("newer") << "newer" << "The deck in iCloud Drive was saved by a newer version of Pallavoro."
-                               << "Update Pallavoro on this Mac, then turn this on again.";
+        QTest::newRow("unavailable") << "no root" << "No synced folder is chosen."
+                                     << "Choose a synced folder in Settings → Layout, then try again.";
+        QTest::newRow("pending") << "placeholder" << "Your deck in the synced folder is still downloading." << "Try again in a moment.";
+        QTest::newRow("failed") << "lock" << "Couldn't reach the synced folder." << "Try again in a moment.";
+        QTest::newRow("newer") << "newer" << "The deck in the synced folder was saved by a newer version of Pallavoro."
+                               << "Update Pallavoro on this computer, then turn this on again.";
     }
     void explainingAlerts()
     {
@@ -219,11 +219,11 @@ private slots:
         const QString date = DateText::mediumDateShortTime(exported);
         const QString tail = QStringLiteral(". The deck you don't keep is backed up first, so you can get it back from Backups.");
         QTest::newRow("one tile") << Pages{page({app("R")})} << std::optional<QString>(QStringLiteral("Studio"))
-                                  << "iCloud Drive already has a deck from Studio, with 1 tile, saved " + date + tail;
+                                  << "The synced folder already has a deck from Studio, with 1 tile, saved " + date + tail;
         QTest::newRow("folder of two, no name") << Pages{page({folderOfApps("F", {"a", "b"})})} << std::optional<QString>()
-                                                << "iCloud Drive already has a deck from another Mac, with 3 tiles, saved " + date + tail;
+                                                << "The synced folder already has a deck from another computer, with 3 tiles, saved " + date + tail;
         QTest::newRow("markup shown as text") << Pages{page({app("R")})} << std::optional<QString>(QStringLiteral("<b>Mac</b>"))
-                                              << "iCloud Drive already has a deck from <b>Mac</b>, with 1 tile, saved " + date + tail;
+                                              << "The synced folder already has a deck from <b>Mac</b>, with 1 tile, saved " + date + tail;
     }
     void questionTexts()
     {
@@ -235,11 +235,11 @@ private slots:
         answer = QStringLiteral("Cancel");
         switchOn();
         QCOMPARE(alerts.size(), 1);
-        QCOMPARE(alerts.at(0).text, QStringLiteral("Which deck should your Macs use?"));
+        QCOMPARE(alerts.at(0).text, QStringLiteral("Which deck should your computers use?"));
         QCOMPARE(alerts.at(0).informative, informative);
         QCOMPARE(alerts.at(0).informativeFormat, Qt::PlainText);
         QCOMPARE(QSet<QString>(alerts.at(0).buttons.cbegin(), alerts.at(0).buttons.cend()),
-                 (QSet<QString>{QStringLiteral("Use iCloud's Deck"), QStringLiteral("Keep This Mac's"), QStringLiteral("Cancel")}));
+                 (QSet<QString>{QStringLiteral("Use the Synced Folder's Deck"), QStringLiteral("Keep This Computer's"), QStringLiteral("Cancel")}));
         QVERIFY(!CloudDeck::shared().isOn());
         QCOMPARE(syncValues(), before);
     }
@@ -247,7 +247,7 @@ private slots:
     void useTheFilesDeck()
     {
         writeRemote({page({app("FromFile")})});
-        answer = QStringLiteral("Use iCloud's Deck");
+        answer = QStringLiteral("Use the Synced Folder's Deck");
         switchOn();
         QVERIFY(CloudDeck::shared().isOn());
         QTRY_COMPARE_WITH_TIMEOUT(TileStore::shared().pages().at(0).at(0).label, QStringLiteral("FromFile"), 10'000);
@@ -258,7 +258,7 @@ private slots:
     {
         QDir(TileStore::backupsDir()).removeRecursively();
         writeRemote({page({app("FromFile")})});
-        answer = QStringLiteral("Keep This Mac's");
+        answer = QStringLiteral("Keep This Computer's");
         switchOn();
         QVERIFY(CloudDeck::shared().isOn());
         QTRY_VERIFY_WITH_TIMEOUT(CloudDeck::shared().status().startsWith(QStringLiteral("Last synced at ")), 10'000);

@@ -310,8 +310,7 @@ private slots:
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts.at(0).text, QStringLiteral("App tiles already restore minimized apps."));
         QCOMPARE(alerts.at(0).informative,
-                 QStringLiteral("Pallavoro has Accessibility access, so clicking an app tile brings its minimized windows "
-                                "forward like the Dock."));
+                 QStringLiteral("Clicking an app tile brings its minimized windows forward, like the taskbar."));
         platform::resetService<platform::WindowSystem>();
     }
 

@@ -125,7 +125,7 @@ private slots:
         QTest::addColumn<QString>("informative");
         QTest::addColumn<bool>("warning");
         const QString tail = QStringLiteral(". Your current layout is backed up first, so you can undo this from your backups in Settings.");
-        const QString trust = QStringLiteral(" on your Mac. Only import a deck from someone you trust.");
+        const QString trust = QStringLiteral(" on your computer. Only import a deck from someone you trust.");
         QTest::newRow("one tile") << Pages{page({app("A")})} << "It has 1 tile on 1 page" + tail << false;
         QTest::newRow("folder of two on three pages")
             << Pages{page({folderOfApps("F", {"a", "b"})}), page({}), page({})} << "It has 3 tiles on 3 pages" + tail << false;
