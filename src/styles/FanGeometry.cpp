@@ -1,4 +1,5 @@
 #include "styles/FanGeometry.h"
+#include "styles/SurfaceChrome.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -15,12 +16,7 @@ namespace FanMetrics {
 namespace {
 QFont makeFont(double pixels, QFont::Weight weight)
 {
-    // Device-independent pixels given as points at 96 dpi, as the other deck texts: pixel sizes
-    // are whole numbers and 11.5 is not.
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(pixels * 72.0 / 96.0);
-    font.setWeight(weight);
-    return font;
+    return SurfaceFonts::system(pixels, weight);
 }
 }  // namespace
 

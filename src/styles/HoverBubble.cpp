@@ -2,6 +2,7 @@
 
 #include "deck/DeckScene.h"
 #include "deck/Materials.h"
+#include "styles/SurfaceChrome.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -19,27 +20,18 @@ void BubbleModel::set(const QString& text, const std::optional<QString>& shortcu
 }
 
 namespace {
-// Sizes in device-independent pixels, given in points at the 96-dpi logical resolution.
-QFont systemFont(double size, QFont::Weight weight)
-{
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(size * 72.0 / 96.0);
-    font.setWeight(weight);
-    return font;
-}
-
 const Materials::Shadow bubbleShadow{QColor(0, 0, 0, 90), 5, QPointF(0, 2)};
 }  // namespace
 
 const QFont& BubbleView::nameFont()
 {
-    static const QFont font = systemFont(13, QFont::Medium);
+    static const QFont font = SurfaceFonts::system(13, QFont::Medium);
     return font;
 }
 
 const QFont& BubbleView::keyFont()
 {
-    static const QFont font = systemFont(11.5, QFont::Normal);
+    static const QFont font = SurfaceFonts::system(11.5, QFont::Normal);
     return font;
 }
 

@@ -7,6 +7,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -59,10 +61,13 @@ private slots:
 
     void fonts()
     {
+        // Pixel sizes, whatever the screen's resolution; 11.5 through the points that resolution
+        // turns into exactly that.
         QCOMPARE(BubbleView::nameFont().weight(), QFont::Medium);
-        QCOMPARE(BubbleView::nameFont().pointSizeF(), 13 * 72.0 / 96.0);
+        QCOMPARE(BubbleView::nameFont().pixelSize(), 13);
         QCOMPARE(BubbleView::keyFont().weight(), QFont::Normal);
-        QCOMPARE(BubbleView::keyFont().pointSizeF(), 11.5 * 72.0 / 96.0);
+        const double dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+        QCOMPARE(BubbleView::keyFont().pointSizeF() * dpi / 72.0, 11.5);
     }
 
     void windowIsMadeOnceAndNeverTakesThePointer_data()
