@@ -153,9 +153,12 @@ FanLayout FanLayout::open(const QList<PageEntry>& entries, FanCorner corner, dou
     box = box.united(grown(head, 8));
     if (hasBand)
         box = box.united(grown(bandRect, 12));
-    const double minX = std::floor(box.left());
-    const double minY = std::floor(box.top());
-    box = QRectF(QPointF(minX, minY), QPointF(std::ceil(box.right()), std::ceil(box.bottom())));
+    // Edges are sums of floating-point offsets: one that is a whole number may come out a hair
+    // beside it, and must not be rounded out to the next point.
+    constexpr double slack = 1e-6;
+    const double minX = std::floor(box.left() + slack);
+    const double minY = std::floor(box.top() + slack);
+    box = QRectF(QPointF(minX, minY), QPointF(std::ceil(box.right() - slack), std::ceil(box.bottom() - slack)));
 
     QList<QRectF> regions;
     regions.append(grown(pile, 10));
