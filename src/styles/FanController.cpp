@@ -353,6 +353,8 @@ void FanController::contentsChanged()
         return;
     model_.setLayout(openLayout());
     setFrame(model_.layout());
+    relaidUnder_ = env_.pointer ? env_.pointer() : QPointF();
+    outsideSince_.reset();
 }
 
 void FanController::placementChanged()
@@ -388,6 +390,7 @@ void FanController::arm()
     }
     pointerHasBeenInside_ = false;
     outsideSince_.reset();
+    relaidUnder_.reset();
     poll_.start();
 }
 
@@ -432,11 +435,17 @@ void FanController::checkPointer()
         if (inside(mouse, onScreen)) {
             pointerHasBeenInside_ = true;
             outsideSince_.reset();
+            relaidUnder_.reset();
             return;
         }
     }
     if (!pointerHasBeenInside_)
         return;
+    if (relaidUnder_) {
+        if (mouse == *relaidUnder_)
+            return;
+        relaidUnder_.reset();
+    }
     const double now = env_.now ? env_.now() : 0;
     if (!outsideSince_) {
         outsideSince_ = now;

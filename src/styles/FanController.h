@@ -109,5 +109,8 @@ private:
     bool scrollWatched_ = false;
     bool pointerHasBeenInside_ = false;
     std::optional<double> outsideSince_;
+    // Where the pointer stood when the open fan was laid out anew under it (a folder opened by a
+    // click far out): until it moves from there, being outside does not count.
+    std::optional<QPointF> relaidUnder_;
     bool waitForPileExit_ = false;
 };

@@ -359,6 +359,33 @@ private slots:
         QCOMPARE(fan->model().phase(), FanModel::Phase::closing);
     }
 
+    void folderOpenedFarOutStaysOpen()
+    {
+        QList<Tile> tiles = apps(8);
+        tiles.append(folderOfApps("Work", {"Notes"}));
+        TileStore::shared().setPages({page(tiles)});
+        auto fan = make();
+        fan->install();
+        fan->pileClick();
+        // A click on the folder's pill, the last of nine, far up the fan.
+        pointer_ = onScreen(*fan, fan->model().layout().pills[8].center());
+        fan->checkPointer();
+        FolderState::shared().open(TileAddress{0, 8, std::nullopt}, FolderHost::fan);
+        QCOMPARE(fan->model().entries().size(), 1);
+        QVERIFY(!fan->panel()->frame().contains(pointer_));
+        for (int i = 0; i < 4; ++i) {
+            now_ += 0.25;
+            fan->checkPointer();
+        }
+        QVERIFY(fan->isOpen());
+        // Once the pointer moves, being away counts again.
+        pointer_ += QPointF(0, 5);
+        fan->checkPointer();
+        now_ += 0.5;
+        fan->checkPointer();
+        QCOMPARE(fan->model().phase(), FanModel::Phase::closing);
+    }
+
     void placementChangeSnapsShut()
     {
         auto fan = make();
