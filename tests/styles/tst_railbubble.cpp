@@ -109,6 +109,27 @@ private slots:
         levels_->compositor = true;
     }
 
+    void followsTheCompositor()
+    {
+        levels_->compositor = true;
+        HoverBubble bubble(SurfacePanel::Level::floating, {true, true});
+        const QSizeF size = bubble.show(QStringLiteral("Mail"), std::nullopt, [](QSizeF) { return QPointF(94, 664); });
+        SurfacePanel* panel = bubble.panel();
+        QTRY_COMPARE(bubble.bodyFrame(), QRectF(QPointF(94, 664), size));
+        // Gone: the window shrinks to the body, cut to its rounded shape, where it stood.
+        levels_->setCompositor(false);
+        QVERIFY(!panel->isTranslucent());
+        QTRY_COMPARE(panel->frame(), QRectF(QPointF(94, 664), size));
+        QVERIFY(!panel->mask().isEmpty());
+        QVERIFY(!panel->mask().contains(QPoint(0, 0)));  // the rounded corner is cut
+        QVERIFY(panel->mask().contains(QPoint(int(size.width() / 2), int(size.height() / 2))));
+        // Back: the shadow's margin around the same body, nothing cut.
+        levels_->setCompositor(true);
+        QTRY_COMPARE(bubble.bodyFrame(), QRectF(QPointF(94, 664), size));
+        QCOMPARE(panel->frame().width(), size.width() + 2 * HoverBubble::shadowMargin);
+        QVERIFY(panel->mask().isEmpty());
+    }
+
     void bodyRenders()
     {
         BubbleModel model;
