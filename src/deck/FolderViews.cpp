@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -162,7 +163,55 @@ QRectF SurfaceFolderBack::frameInSpace() const
     return mapRectToItem(topLevelItem(), boundingRect());
 }
 
+namespace {
+// Along the control's longer side: padding at both ends, the chevron, a gap, the name.
+constexpr double backPadding = 5;
+constexpr double backChevron = 8;
+constexpr double backGap = 4;
+
+bool runsDown(const QSizeF& size)
+{
+    return size.height() > size.width();
+}
+}  // namespace
+
+QString SurfaceFolderBack::shownName() const
+{
+    const QSizeF box = size();
+    const double along = runsDown(box) ? box.height() : box.width();
+    const double room = along - 2 * backPadding - backChevron - backGap;
+    if (room <= 0)
+        return {};
+    const QFontMetricsF metrics(systemFont(nameFontSize, QFont::DemiBold));
+    const QString text = metrics.elidedText(name_, Qt::ElideRight, room);
+    return text == QStringLiteral("\u2026") ? QString() : text;
+}
+
 void SurfaceFolderBack::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    DeckGlyphs::draw(painter, DeckGlyphs::Glyph::chevronLeft, boundingRect(), 11, white(isHovering() ? 0.95 : 0.7));
+    const QColor ink = white(isHovering() ? 0.95 : 0.7);
+    const QRectF box = boundingRect();
+    const QFont font = systemFont(nameFontSize, QFont::DemiBold);
+    const QString text = shownName();
+    const double textLength = text.isEmpty() ? 0 : std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+    const double group = backChevron + (text.isEmpty() ? 0 : backGap + textLength);
+    const bool down = runsDown(box.size());
+    // The chevron and the name together, centred along the control.
+    const double start = ((down ? box.height() : box.width()) - group) / 2;
+    const QRectF chevron = down ? QRectF(0, start, box.width(), backChevron) : QRectF(start, 0, backChevron, box.height());
+    DeckGlyphs::draw(painter, DeckGlyphs::Glyph::chevronLeft, chevron, 11, ink);
+    if (text.isEmpty())
+        return;
+    painter->save();
+    painter->setFont(font);
+    painter->setPen(ink);
+    const double across = down ? box.width() : box.height();
+    if (down) {
+        painter->translate(box.width() / 2, start + backChevron + backGap);
+        painter->rotate(90);
+        painter->drawText(QRectF(0, -across / 2, textLength + 1, across), Qt::AlignVCenter | Qt::AlignLeft, text);
+    } else {
+        painter->drawText(QRectF(start + backChevron + backGap, 0, textLength + 1, across), Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+    painter->restore();
 }

@@ -75,8 +75,14 @@ class SurfaceFolderBack : public DeckControl {
 
 public:
     SurfaceFolderBack(const QString& name, FolderHost host, QGraphicsItem* parent = nullptr);
+    static constexpr double nameFontSize = 11;
+
     QString accessibleLabel() const { return QStringLiteral("Back from ") + name_; }
     QRectF frameInSpace() const;
+    // The name as drawn after the chevron at the control's size: cut with an ellipsis where it
+    // does not fit, empty when nothing of it does. A control taller than wide (across a top or
+    // bottom rail) runs its name downwards.
+    QString shownName() const;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:

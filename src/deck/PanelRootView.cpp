@@ -115,6 +115,15 @@ PanelRootView::PanelRootView(QWidget* parent) : DeckSceneView(new DeckScene, par
     connect(face_, &SpringAnimator::valueChanged, this, [this] { applyProgress(face_->toReal()); });
     connect(&PanelChromeState::shared(), &PanelChromeState::isExpandedChanged, this, [this] { faceChanged(true); });
     connect(&DeckSettings::shared(), &DeckSettings::isCompactChanged, this, [this] { faceChanged(true); });
+    connect(&platform::service<platform::WindowLevels>(), &platform::WindowLevels::compositorChanged, this, [this] {
+        updateMask();
+        // Pictures kept of the chip and the glass hold the other form.
+        for (QGraphicsItem* item : deckScene()->items()) {
+            if (item->cacheMode() != QGraphicsItem::NoCache)
+                item->update();
+        }
+        viewport()->update();
+    });
     faceChanged(false);
 }
 
@@ -154,8 +163,12 @@ void PanelRootView::updateMask()
     // Without a compositor the transparent corners would show black: cut the window to the
     // face instead.
     QWidget* top = window();
-    if (!top || top == this || platform::service<platform::WindowLevels>().hasCompositor())
+    if (!top || top == this)
         return;
+    if (platform::service<platform::WindowLevels>().hasCompositor()) {
+        top->clearMask();
+        return;
+    }
     const bool deckShown = showsDeck(DeckSettings::shared().isCompact(), PanelChromeState::shared().isExpanded());
     QPainterPath shape;
     if (deckShown) {

@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 FanController::Environment FanController::desktopEnvironment()
@@ -103,18 +104,57 @@ std::optional<QRectF> FanController::frame(const FanLayout& layout) const
     return frameFor(layout, DeckSettings::shared().fanCorner(), *visible);
 }
 
+QPainterPath FanController::opaqueShape(const FanLayout& layout)
+{
+    // The hull of the hit regions with their corners rounded off: the regions reach past what
+    // they hold, so the backing keeps a margin around the cards, pills and heading.
+    constexpr double radius = 12;
+    constexpr int arcSteps = 4;
+    QList<QRectF> rects = layout.regions;
+    if (rects.isEmpty())
+        rects.append(layout.pile.adjusted(-10, -10, 10, 10));
+    QList<QPointF> points;
+    for (const QRectF& r : rects) {
+        const double rad = std::min({radius, r.width() / 2, r.height() / 2});
+        const QPointF centres[] = {{r.right() - rad, r.bottom() - rad}, {r.left() + rad, r.bottom() - rad},
+                                   {r.left() + rad, r.top() + rad}, {r.right() - rad, r.top() + rad}};
+        for (int corner = 0; corner < 4; ++corner) {
+            for (int step = 0; step <= arcSteps; ++step) {
+                const double angle = (corner + double(step) / arcSteps) * M_PI / 2;
+                points.append(centres[corner] + rad * QPointF(std::cos(angle), std::sin(angle)));
+            }
+        }
+    }
+    // Monotone chain.
+    std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) {
+        return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+    });
+    auto cross = [](const QPointF& o, const QPointF& a, const QPointF& b) {
+        return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+    };
+    QList<QPointF> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const qsizetype floor = hull.size();
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const QPointF& p = pass == 0 ? points[i] : points[points.size() - 1 - i];
+            while (hull.size() >= floor + 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0)
+                hull.removeLast();
+            hull.append(p);
+        }
+        hull.removeLast();
+    }
+    QPainterPath shape;
+    shape.addPolygon(QPolygonF(hull));
+    shape.closeSubpath();
+    return shape;
+}
+
 void FanController::setFrame(const FanLayout& layout)
 {
     if (!panel_)
         return;
-    QPainterPath shape;
-    shape.setFillRule(Qt::WindingFill);
-    if (layout.regions.isEmpty())
-        shape.addRect(layout.pile);
-    for (const QRectF& region : layout.regions)
-        shape.addRect(region);
-    // Without a compositor the window is cut to what the fan draws: no dark square around the pile.
-    panel_->setShape(shape.simplified());
+    // Without a compositor the window is cut to one clean backing, not a box per card and pill.
+    panel_->setShape(opaqueShape(layout));
     if (const auto rect = frame(layout))
         panel_->setFrame(*rect);
     // The content moved under a pointer that did not.
@@ -353,6 +393,8 @@ void FanController::contentsChanged()
         return;
     model_.setLayout(openLayout());
     setFrame(model_.layout());
+    relaidUnder_ = env_.pointer ? env_.pointer() : QPointF();
+    outsideSince_.reset();
 }
 
 void FanController::placementChanged()
@@ -388,6 +430,7 @@ void FanController::arm()
     }
     pointerHasBeenInside_ = false;
     outsideSince_.reset();
+    relaidUnder_.reset();
     poll_.start();
 }
 
@@ -432,11 +475,17 @@ void FanController::checkPointer()
         if (inside(mouse, onScreen)) {
             pointerHasBeenInside_ = true;
             outsideSince_.reset();
+            relaidUnder_.reset();
             return;
         }
     }
     if (!pointerHasBeenInside_)
         return;
+    if (relaidUnder_) {
+        if (mouse == *relaidUnder_)
+            return;
+        relaidUnder_.reset();
+    }
     const double now = env_.now ? env_.now() : 0;
     if (!outsideSince_) {
         outsideSince_ = now;

@@ -6,6 +6,7 @@
 #include "styles/StyleSurface.h"
 
 #include <QObject>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
 #include <QTimer>
@@ -68,6 +69,9 @@ public:
     static double stepFor(double available, int entries);
     // The panel's screen frame (y up) that puts the layout's pile 30 in from the corner of `visible`.
     static QRectF frameFor(const FanLayout& layout, FanCorner corner, const QRectF& visible);
+    // What the window keeps without a compositor: one rounded, convex backing around the pile,
+    // the heading and every item, so items folding in and out of the pile stay on it.
+    static QPainterPath opaqueShape(const FanLayout& layout);
 
     // The steps of the fan, reachable for tests.
     void pileHover(bool hovering);
@@ -109,5 +113,8 @@ private:
     bool scrollWatched_ = false;
     bool pointerHasBeenInside_ = false;
     std::optional<double> outsideSince_;
+    // Where the pointer stood when the open fan was laid out anew under it (a folder opened by a
+    // click far out): until it moves from there, being outside does not count.
+    std::optional<QPointF> relaidUnder_;
     bool waitForPileExit_ = false;
 };

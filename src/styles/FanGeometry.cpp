@@ -1,4 +1,5 @@
 #include "styles/FanGeometry.h"
+#include "styles/SurfaceChrome.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -15,12 +16,7 @@ namespace FanMetrics {
 namespace {
 QFont makeFont(double pixels, QFont::Weight weight)
 {
-    // Device-independent pixels given as points at 96 dpi, as the other deck texts: pixel sizes
-    // are whole numbers and 11.5 is not.
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(pixels * 72.0 / 96.0);
-    font.setWeight(weight);
-    return font;
+    return SurfaceFonts::system(pixels, weight);
 }
 }  // namespace
 
@@ -157,9 +153,12 @@ FanLayout FanLayout::open(const QList<PageEntry>& entries, FanCorner corner, dou
     box = box.united(grown(head, 8));
     if (hasBand)
         box = box.united(grown(bandRect, 12));
-    const double minX = std::floor(box.left());
-    const double minY = std::floor(box.top());
-    box = QRectF(QPointF(minX, minY), QPointF(std::ceil(box.right()), std::ceil(box.bottom())));
+    // Edges are sums of floating-point offsets: one that is a whole number may come out a hair
+    // beside it, and must not be rounded out to the next point.
+    constexpr double slack = 1e-6;
+    const double minX = std::floor(box.left() + slack);
+    const double minY = std::floor(box.top() + slack);
+    box = QRectF(QPointF(minX, minY), QPointF(std::ceil(box.right() - slack), std::ceil(box.bottom() - slack)));
 
     QList<QRectF> regions;
     regions.append(grown(pile, 10));

@@ -2,6 +2,7 @@
 
 #include "deck/DeckScene.h"
 #include "deck/Materials.h"
+#include "styles/SurfaceChrome.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -19,27 +20,18 @@ void BubbleModel::set(const QString& text, const std::optional<QString>& shortcu
 }
 
 namespace {
-// Sizes in device-independent pixels, given in points at the 96-dpi logical resolution.
-QFont systemFont(double size, QFont::Weight weight)
-{
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(size * 72.0 / 96.0);
-    font.setWeight(weight);
-    return font;
-}
-
 const Materials::Shadow bubbleShadow{QColor(0, 0, 0, 90), 5, QPointF(0, 2)};
 }  // namespace
 
 const QFont& BubbleView::nameFont()
 {
-    static const QFont font = systemFont(13, QFont::Medium);
+    static const QFont font = SurfaceFonts::system(13, QFont::Medium);
     return font;
 }
 
 const QFont& BubbleView::keyFont()
 {
-    static const QFont font = systemFont(11.5, QFont::Normal);
+    static const QFont font = SurfaceFonts::system(11.5, QFont::Normal);
     return font;
 }
 
@@ -157,13 +149,30 @@ SurfacePanel* HoverBubble::makePanel()
     panel_->setClickThrough(true);
     // The scroll view's own minimum would hold the 28-point window taller through the layout.
     panel_->view()->setMinimumSize(1, 1);
+    view_ = new BubbleView(model_);
+    panel_->scene()->addItem(view_);
+    applyMargin();
+    QObject::connect(panel_, &SurfacePanel::translucencyChanged, panel_, [this] {
+        const QRectF body = bodyFrame();
+        applyMargin();
+        panel_->setShape(bodyShape());
+        panel_->setFrame(body.adjusted(-margin_, -margin_, margin_, margin_));
+    });
+    return panel_;
+}
+
+void HoverBubble::applyMargin()
+{
     // Without a compositor there is nothing to blend a shadow onto: the window is the body.
     margin_ = panel_->isTranslucent() ? shadowMargin : 0;
-    view_ = new BubbleView(model_);
     view_->setShadowMargin(margin_);
     view_->setPos(margin_, margin_);
-    panel_->scene()->addItem(view_);
-    return panel_;
+}
+
+QPainterPath HoverBubble::bodyShape() const
+{
+    return Materials::continuousRoundedRect(QRectF(QPointF(margin_, margin_), view_->bodySize()),
+                                            BubbleView::cornerRadius);
 }
 
 QSizeF HoverBubble::show(const QString& text, const std::optional<QString>& shortcut,
@@ -175,8 +184,7 @@ QSizeF HoverBubble::show(const QString& text, const std::optional<QString>& shor
         makePanel();
     const QPointF at = origin(size);
     view_->setBodySize(size);
-    if (margin_ <= 0)
-        panel_->setShape(Materials::continuousRoundedRect(QRectF(QPointF(), size), BubbleView::cornerRadius));
+    panel_->setShape(bodyShape());
     panel_->setFrame(QRectF(at, size).adjusted(-margin_, -margin_, margin_, margin_));
     if (!panel_->isVisible())
         panel_->show();

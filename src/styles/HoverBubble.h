@@ -92,6 +92,9 @@ public:
     QRectF bodyFrame() const;
 
 private:
+    void applyMargin();
+    QPainterPath bodyShape() const;
+
     BubbleModel* model_;
     SurfacePanel* panel_ = nullptr;
     BubbleView* view_ = nullptr;

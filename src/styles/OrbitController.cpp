@@ -187,7 +187,7 @@ SurfacePanel* OrbitController::makePanel()
 
 void OrbitController::applyShape()
 {
-    if (!panel_ || panel_->isTranslucent())
+    if (!panel_)
         return;
     // Without a compositor the window is cut to the disc.
     QPainterPath disc;

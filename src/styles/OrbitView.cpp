@@ -31,10 +31,7 @@ QColor white(double opacity)
 
 QFont systemFont(double size, QFont::Weight weight)
 {
-    QFont font;
-    font.setPointSizeF(size);
-    font.setWeight(weight);
-    return font;
+    return SurfaceFonts::system(size, weight);
 }
 
 QFont titleFont()

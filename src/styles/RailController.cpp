@@ -111,6 +111,14 @@ void RailController::install()
         if (panel_ && !frame_.isEmpty())
             panel_->setFrame(frame_);
     });
+    // A tucked rail is a window slid out of sight where a compositor blends it, and no window
+    // without one.
+    connect(panel_, &SurfacePanel::translucencyChanged, this, [this](bool translucent) {
+        if (!panel_ || !model_.tucked())
+            return;
+        view_->finishAnimations();
+        panel_->setVisible(translucent);
+    });
 
     refresh();
     model_.setTucked(DeckSettings::shared().railAutoHide());
@@ -207,7 +215,7 @@ void RailController::refresh()
 
 void RailController::applyShape()
 {
-    if (!panel_ || panel_->isTranslucent())
+    if (!panel_)
         return;
     panel_->setShape(Materials::continuousRoundedRect(model_.layout().strip, RailStrip::cornerRadius));
 }

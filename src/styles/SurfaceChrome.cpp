@@ -11,7 +11,26 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
+#include <cmath>
+
+QFont SurfaceFonts::system(double pixels, QFont::Weight weight)
+{
+    QFont font = QGuiApplication::font();
+    const double whole = std::round(pixels);
+    if (std::abs(pixels - whole) < 1e-6) {
+        font.setPixelSize(std::max(1, int(whole)));
+    } else {
+        // Pixel sizes are whole numbers: a fractional one is asked for in the points that the
+        // logical resolution fonts are resolved at turns into exactly those pixels.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+        font.setPointSizeF(pixels * 72.0 / std::max(dpi, 1));
+    }
+    font.setWeight(weight);
+    return font;
+}
 
 PageHeading PageHeading::make(const std::optional<QString>& name, int page, int pageCount)
 {
@@ -224,9 +243,7 @@ void PageDots::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     const std::optional<QString> text = counterText(page_, count_);
     if (!text)
         return;
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(10.5 * 72.0 / 96.0);
-    font.setWeight(QFont::DemiBold);
+    QFont font = SurfaceFonts::system(10.5, QFont::DemiBold);
     // Every digit as wide as the others, so the counter does not shift as it counts.
     font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     painter->save();

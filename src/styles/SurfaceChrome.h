@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QGraphicsObject>
 #include <QPointer>
 #include <QRectF>
@@ -9,6 +10,11 @@
 
 class TileHoverState;
 class TileTooltipView;
+
+namespace SurfaceFonts {
+// The system font at `pixels` device-independent pixels, whatever the screen's resolution.
+QFont system(double pixels, QFont::Weight weight);
+}  // namespace SurfaceFonts
 
 // The heading of a surface's page: "Work" with " · 2 of 5", or "Page 2" with " of 5"; no detail
 // for a deck of one page.

@@ -37,9 +37,13 @@ SurfacePanel::SurfacePanel(const QRect& contentRect, bool canKey, const ViewCont
     setAttribute(Qt::WA_QuitOnClose, false);
     if (!canKey)
         setFocusPolicy(Qt::NoFocus);
-    translucent_ = platform::service<platform::WindowLevels>().hasCompositor();
-    setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    // Always a window with an alpha channel, so that a compositor starting later can blend it;
+    // without one the opaque fallback fills whatever the shape leaves.
+    platform::WindowLevels& levels = platform::service<platform::WindowLevels>();
+    translucent_ = levels.hasCompositor();
+    setAttribute(Qt::WA_TranslucentBackground, true);
     setAutoFillBackground(false);
+    connect(&levels, &platform::WindowLevels::compositorChanged, this, &SurfacePanel::setTranslucent);
 
     scene_ = new DeckScene(context, this);
     view_ = new DeckSceneView(scene_, this);
@@ -100,6 +104,22 @@ void SurfacePanel::setShape(const QPainterPath& shape)
     shape_ = shape;
     updateMask();
     update();
+}
+
+void SurfacePanel::setTranslucent(bool translucent)
+{
+    if (translucent == translucent_)
+        return;
+    translucent_ = translucent;
+    updateMask();
+    // Pictures kept of glass and plates hold the other form.
+    for (QGraphicsItem* item : scene_->items()) {
+        if (item->cacheMode() != QGraphicsItem::NoCache)
+            item->update();
+    }
+    update();
+    view_->viewport()->update();
+    emit translucencyChanged(translucent);
 }
 
 void SurfacePanel::updateMask()

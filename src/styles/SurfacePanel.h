@@ -15,7 +15,7 @@ class QGraphicsItem;
 // hosting one deck scene. It takes no focus unless made with `canKey`, does not activate the
 // application when shown or clicked (the first click acts at once), and closing only hides it.
 // Translucent where a compositor blends it; without one it paints an opaque dark fallback
-// inside the surface's shape. Main thread.
+// inside the surface's shape. Follows the compositor as it starts and stops. Main thread.
 class SurfacePanel : public QWidget {
     Q_OBJECT
 
@@ -56,6 +56,8 @@ public:
     // The outline of what the surface draws; without a compositor the window is cut to it.
     void setShape(const QPainterPath& shape);
     bool isTranslucent() const { return translucent_; }
+    // Switches between the translucent form and the cut, opaque one.
+    void setTranslucent(bool translucent);
 
     // Frames in the bottom-left, y-up screen coordinates of the surfaces' geometry.
     void setFrame(const QRectF& frame);
@@ -68,6 +70,8 @@ public:
 signals:
     void shown();
     void hidden();
+    // After the window switched its form; owners re-place what depends on it.
+    void translucencyChanged(bool translucent);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -169,6 +169,20 @@ private slots:
         QVERIFY(panel_->window()->testAttribute(Qt::WA_ShowWithoutActivating));
     }
 
+    void cornersFollowTheCompositor()
+    {
+        panel_->showPanel();
+        QWidget* window = panel_->window();
+        QVERIFY(window->mask().isEmpty());
+        // Gone: the window is cut to the deck's rounded face, so no black corners show.
+        levels_->setCompositor(false);
+        QVERIFY(!window->mask().isEmpty());
+        QVERIFY(!window->mask().contains(QPoint(0, 0)));
+        QVERIFY(window->mask().contains(QPoint(180, 197)));
+        levels_->setCompositor(true);
+        QVERIFY(window->mask().isEmpty());
+    }
+
     void savedFrameIsRestoredAndMovesAreSaved()
     {
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();

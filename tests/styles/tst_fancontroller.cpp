@@ -359,6 +359,91 @@ private slots:
         QCOMPARE(fan->model().phase(), FanModel::Phase::closing);
     }
 
+    void folderOpenedFarOutStaysOpen()
+    {
+        QList<Tile> tiles = apps(8);
+        tiles.append(folderOfApps("Work", {"Notes"}));
+        TileStore::shared().setPages({page(tiles)});
+        auto fan = make();
+        fan->install();
+        fan->pileClick();
+        // A click on the folder's pill, the last of nine, far up the fan.
+        pointer_ = onScreen(*fan, fan->model().layout().pills[8].center());
+        fan->checkPointer();
+        FolderState::shared().open(TileAddress{0, 8, std::nullopt}, FolderHost::fan);
+        QCOMPARE(fan->model().entries().size(), 1);
+        QVERIFY(!fan->panel()->frame().contains(pointer_));
+        for (int i = 0; i < 4; ++i) {
+            now_ += 0.25;
+            fan->checkPointer();
+        }
+        QVERIFY(fan->isOpen());
+        // Once the pointer moves, being away counts again.
+        pointer_ += QPointF(0, 5);
+        fan->checkPointer();
+        now_ += 0.5;
+        fan->checkPointer();
+        QCOMPARE(fan->model().phase(), FanModel::Phase::closing);
+    }
+
+    void oneBackingWithoutACompositor_data()
+    {
+        QTest::addColumn<FanCorner>("corner");
+        QTest::addColumn<int>("count");
+        QTest::newRow("at rest") << FanCorner::bottomLeft << -1;
+        QTest::newRow("empty page") << FanCorner::topRight << 0;
+        QTest::newRow("one") << FanCorner::bottomRight << 1;
+        QTest::newRow("nine, bottom left") << FanCorner::bottomLeft << 9;
+        QTest::newRow("nine, top left") << FanCorner::topLeft << 9;
+    }
+    void oneBackingWithoutACompositor()
+    {
+        QFETCH(FanCorner, corner);
+        QFETCH(int, count);
+        DeckSettings::shared().setFanCorner(corner);
+        setPage(std::max(count, 0));
+        auto fan = make();
+        fan->install();
+        if (count >= 0)
+            fan->pileClick();
+        const FanLayout& layout = fan->model().layout();
+        const QPainterPath shape = FanController::opaqueShape(layout);
+        // One piece, inside the window, holding the pile, the heading and every icon and pill...
+        QCOMPARE(shape.toFillPolygons().size(), 1);
+        QVERIFY(QRectF(QPointF(), layout.size).contains(shape.boundingRect()));
+        QVERIFY(shape.contains(layout.pile));
+        if (count >= 0)
+            QVERIFY(shape.contains(layout.header));
+        for (qsizetype i = 0; i < layout.icons.size(); ++i) {
+            QVERIFY(shape.contains(layout.icons[i].center()));
+            QVERIFY(shape.contains(layout.pills[i].center()));
+            // ...and the way each item folds along from the pile, so nothing is cut mid-bend.
+            for (double t = 0; t <= 1; t += 0.1) {
+                const QPointF on = layout.pile.center() + t * (layout.icons[i].center() - layout.pile.center());
+                QVERIFY2(shape.contains(on), qPrintable(QStringLiteral("item %1 at %2").arg(i).arg(t)));
+            }
+        }
+    }
+
+    void followsTheCompositor()
+    {
+        auto* levels = static_cast<platform::FakeWindowLevels*>(&platform::service<platform::WindowLevels>());
+        setPage(9);
+        auto fan = make();
+        fan->install();
+        fan->pileClick();
+        QVERIFY(fan->panel()->isTranslucent());
+        QVERIFY(fan->panel()->mask().isEmpty());
+        levels->setCompositor(false);
+        QVERIFY(!fan->panel()->isTranslucent());
+        const QRegion mask = fan->panel()->mask();
+        QVERIFY(mask.contains(fan->model().layout().pills[8].center().toPoint()));
+        QVERIFY(!mask.contains(QPoint(0, 0)));
+        levels->setCompositor(true);
+        QVERIFY(fan->panel()->isTranslucent());
+        QVERIFY(fan->panel()->mask().isEmpty());
+    }
+
     void placementChangeSnapsShut()
     {
         auto fan = make();

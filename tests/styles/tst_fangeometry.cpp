@@ -90,6 +90,25 @@ private slots:
         QVERIFY(layout.regions[3].height() > 48 + 20);
     }
 
+    void workedCaseInEveryCorner_data()
+    {
+        QTest::addColumn<FanCorner>("corner");
+        QTest::newRow("bottom left") << FanCorner::bottomLeft;
+        QTest::newRow("bottom right") << FanCorner::bottomRight;
+        QTest::newRow("top left") << FanCorner::topLeft;
+        QTest::newRow("top right") << FanCorner::topRight;
+    }
+    void workedCaseInEveryCorner()
+    {
+        // Mirrored edges are sums that land on whole points: rounded out only past them. With 12
+        // a character the turned second item's far edge is such a sum on the right corners.
+        QFETCH(FanCorner, corner);
+        const auto twelveEach = [](const QString& text, FanMetrics::Font) { return 12.0 * double(text.size()); };
+        const FanLayout layout = FanLayout::open({entry(0, "Mail"), entry(1, "Notes")}, corner, 54, QSizeF(100, 16),
+                                                 QSizeF(), "x", twelveEach);
+        QCOMPARE(layout.size, QSizeF(302, 256));
+    }
+
     void cornersMirror_data()
     {
         QTest::addColumn<FanCorner>("corner");

@@ -221,6 +221,14 @@ private slots:
         QVERIFY(hub->titleRect().width() <= s.titleWidth + 1e-9);
         QCOMPARE(hub->titleText(), QStringLiteral("WORK"));
         QCOMPARE(hub->band()->params().buttonSide, s.bandButton);
+        // Texts are sized in pixels: the clock is as tall as its pixel size's lines.
+        QFont time;
+        time.setPixelSize(int(s.clockFont));
+        time.setWeight(QFont::Light);
+        QFont date;
+        date.setPixelSize(12);
+        QCOMPARE(hub->clockRect().height(), std::ceil(QFontMetricsF(time).height()) + s.timeDateSpacing
+                                                + std::ceil(QFontMetricsF(date).height()));
     }
 
     void hiddenIsTransparent()

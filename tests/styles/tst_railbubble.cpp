@@ -7,6 +7,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -59,10 +61,13 @@ private slots:
 
     void fonts()
     {
+        // Pixel sizes, whatever the screen's resolution; 11.5 through the points that resolution
+        // turns into exactly that.
         QCOMPARE(BubbleView::nameFont().weight(), QFont::Medium);
-        QCOMPARE(BubbleView::nameFont().pointSizeF(), 13 * 72.0 / 96.0);
+        QCOMPARE(BubbleView::nameFont().pixelSize(), 13);
         QCOMPARE(BubbleView::keyFont().weight(), QFont::Normal);
-        QCOMPARE(BubbleView::keyFont().pointSizeF(), 11.5 * 72.0 / 96.0);
+        const double dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+        QCOMPARE(BubbleView::keyFont().pointSizeF() * dpi / 72.0, 11.5);
     }
 
     void windowIsMadeOnceAndNeverTakesThePointer_data()
@@ -102,6 +107,27 @@ private slots:
         QVERIFY(panel->isClickThrough());
         QCOMPARE(bubble.model()->shortcut(), std::nullopt);
         levels_->compositor = true;
+    }
+
+    void followsTheCompositor()
+    {
+        levels_->compositor = true;
+        HoverBubble bubble(SurfacePanel::Level::floating, {true, true});
+        const QSizeF size = bubble.show(QStringLiteral("Mail"), std::nullopt, [](QSizeF) { return QPointF(94, 664); });
+        SurfacePanel* panel = bubble.panel();
+        QTRY_COMPARE(bubble.bodyFrame(), QRectF(QPointF(94, 664), size));
+        // Gone: the window shrinks to the body, cut to its rounded shape, where it stood.
+        levels_->setCompositor(false);
+        QVERIFY(!panel->isTranslucent());
+        QTRY_COMPARE(panel->frame(), QRectF(QPointF(94, 664), size));
+        QVERIFY(!panel->mask().isEmpty());
+        QVERIFY(!panel->mask().contains(QPoint(0, 0)));  // the rounded corner is cut
+        QVERIFY(panel->mask().contains(QPoint(int(size.width() / 2), int(size.height() / 2))));
+        // Back: the shadow's margin around the same body, nothing cut.
+        levels_->setCompositor(true);
+        QTRY_COMPARE(bubble.bodyFrame(), QRectF(QPointF(94, 664), size));
+        QCOMPARE(panel->frame().width(), size.width() + 2 * HoverBubble::shadowMargin);
+        QVERIFY(panel->mask().isEmpty());
     }
 
     void bodyRenders()

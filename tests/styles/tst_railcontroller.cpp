@@ -450,6 +450,24 @@ private slots:
         QCOMPARE(rail.view()->content()->pos(), QPointF(0, 0));
     }
 
+    void aTuckedRailFollowsTheCompositor()
+    {
+        levels_->compositor = true;
+        RailController& rail = shownByKey();
+        rail.hide();
+        QVERIFY(rail.panel()->isVisible());  // slid out of sight, still mapped
+        levels_->setCompositor(false);
+        QVERIFY(!rail.panel()->isVisible());  // no dark block left at the edge
+        QVERIFY(!rail.panel()->mask().isEmpty());
+        levels_->setCompositor(true);
+        QVERIFY(rail.panel()->isVisible());
+        QVERIFY(rail.panel()->mask().isEmpty());
+        QCOMPARE(rail.view()->content()->pos(), QPointF(-84, 0));
+        // The reveal zone brings it back as ever.
+        movePointer({1, rail.panelFrame().center().y()});
+        QTRY_COMPARE(rail.view()->content()->pos(), QPointF(0, 0));
+    }
+
     void shareShotIsUntuckedAndUnhovered()
     {
         RailController& rail = shownByKey();

@@ -175,6 +175,47 @@ private slots:
         QVERIFY(qobject_cast<PageDots*>(stage.view->dotsItem()));
     }
 
+    void backControlCarriesTheName_data()
+    {
+        QTest::addColumn<RailEdge>("edge");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("left, short") << RailEdge::left << QStringLiteral("Work") << true;
+        QTest::newRow("left, long") << RailEdge::left << QStringLiteral("Everything for the weekend") << false;
+        QTest::newRow("bottom, short") << RailEdge::bottom << QStringLiteral("Work") << true;
+        QTest::newRow("top, long") << RailEdge::top << QStringLiteral("Everything for the weekend") << false;
+    }
+    void backControlCarriesTheName()
+    {
+        QFETCH(RailEdge, edge);
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        Stage stage(edge);
+        stage.model.setFolderName(name);
+        auto* back = qobject_cast<SurfaceFolderBack*>(stage.view->dotsItem());
+        QVERIFY(back);
+        if (whole) {
+            QCOMPARE(back->shownName(), name);
+        } else {
+            QVERIFY(back->shownName().endsWith(QChar(0x2026)));
+            QVERIFY(back->shownName().size() > 2);
+        }
+        // Ink runs along the control well beyond the chevron's few points.
+        const QImage image = stage.render();
+        const QRectF dots = stage.model.layout().dots;
+        const bool vertical = RailEdges::isVertical(edge);
+        double first = 1e9, last = -1e9;
+        for (int y = int(dots.top()); y < int(dots.bottom()); ++y) {
+            for (int x = int(dots.left()); x < int(dots.right()); ++x) {
+                if (qGray(image.pixel(x, y)) > 160) {
+                    first = std::min(first, double(vertical ? x : y));
+                    last = std::max(last, double(vertical ? x : y));
+                }
+            }
+        }
+        QVERIFY2(last - first > 20, qPrintable(QStringLiteral("ink spans %1").arg(last - first)));
+    }
+
     void ruleOnlyWithTheBand()
     {
         Stage with(RailEdge::left, 3, 4);

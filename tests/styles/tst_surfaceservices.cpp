@@ -309,7 +309,8 @@ private slots:
         levels_->calls.clear();
         SurfacePanel panel(QRect(10, 10, 120, 80), false);
         QCOMPARE(panel.isTranslucent(), compositor);
-        QCOMPARE(panel.testAttribute(Qt::WA_TranslucentBackground), compositor);
+        // An alpha channel either way, so that a compositor starting later can blend the window.
+        QVERIFY(panel.testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(panel.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
         QVERIFY(panel.windowFlags().testFlag(Qt::FramelessWindowHint));
         panel.setLevel(SurfacePanel::Level::popUpMenu);
@@ -335,6 +336,38 @@ private slots:
         SurfacePanel keyed(QRect(0, 0, 10, 10), true);
         QVERIFY(keyed.canKey());
         QVERIFY(!keyed.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        levels_->compositor = true;
+    }
+
+    void panelFollowsTheCompositor_data()
+    {
+        QTest::addColumn<bool>("startsWith");
+        QTest::newRow("the compositor stops") << true;
+        QTest::newRow("a compositor starts") << false;
+    }
+    void panelFollowsTheCompositor()
+    {
+        QFETCH(bool, startsWith);
+        levels_->compositor = startsWith;
+        SurfacePanel panel(QRect(10, 10, 120, 80), false);
+        QPainterPath shape;
+        shape.addEllipse(QRectF(0, 0, 120, 80));
+        panel.setShape(shape);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QList<bool> told;
+        connect(&panel, &SurfacePanel::translucencyChanged, this, [&](bool on) { told.append(on); });
+        const WId window = panel.winId();
+        for (bool present : {!startsWith, startsWith}) {
+            levels_->setCompositor(present);
+            QCOMPARE(panel.isTranslucent(), present);
+            // Cut to the shape only without a compositor; the corners are outside it.
+            QCOMPARE(panel.mask().isEmpty(), present);
+            if (!present)
+                QVERIFY(!panel.mask().contains(QPoint(2, 2)) && panel.mask().contains(QPoint(60, 40)));
+        }
+        QCOMPARE(told, (QList<bool>{!startsWith, startsWith}));
+        QCOMPARE(panel.winId(), window);  // the same native window throughout
         levels_->compositor = true;
     }
 };

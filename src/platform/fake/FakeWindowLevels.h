@@ -7,7 +7,7 @@
 namespace platform {
 
 // Records each call as "accessory <level>", "level <level>", "fullScreen" or "activate" and
-// answers `compositor` and `activates`.
+// answers `compositor` and `activates`; `setCompositor` also tells the windows.
 class FakeWindowLevels final : public WindowLevels {
 public:
     void setDeskAccessory(quint64, Level level) override
@@ -27,6 +27,14 @@ public:
         return activates;
     }
     bool hasCompositor() override { return compositor; }
+    // The compositor starts or stops.
+    void setCompositor(bool present)
+    {
+        if (present == compositor)
+            return;
+        compositor = present;
+        emit compositorChanged(present);
+    }
 
     static QString name(Level level)
     {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace platform {
 namespace {
@@ -15,7 +16,7 @@ enum : long { stateRemove = 0, stateAdd = 1, sourceApplication = 1, sourceUser =
 // takes the window on (and which Qt merges with its own hints when it maps the window).
 class LinuxWindowLevels final : public WindowLevels {
 public:
-    LinuxWindowLevels() : x_(x11::XConnection::open([](XEvent&) {}))
+    LinuxWindowLevels() : x_(x11::XConnection::open([this](XEvent& event) { onEvent(event); }))
     {
         if (!x_)
             return;
@@ -41,6 +42,7 @@ public:
         char name[32];
         std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(x_->display()));
         compositorSelection_ = XInternAtom(x_->display(), name, False);
+        watchCompositor();
     }
 
     void setDeskAccessory(quint64 window, Level level) override
@@ -116,10 +118,44 @@ public:
     {
         if (!x_)
             return false;
+        if (watching_)
+            return compositor_;
         return XGetSelectionOwner(x_->display(), compositorSelection_) != None;
     }
 
 private:
+    // The server tells us when the compositing manager's selection changes hands, or its owner
+    // goes away; the owner is asked for again only then.
+    void watchCompositor()
+    {
+        int errorBase = 0;
+        int major = 1, minor = 0;
+        if (!XFixesQueryExtension(x_->display(), &fixesEventBase_, &errorBase)
+            || !XFixesQueryVersion(x_->display(), &major, &minor) || major < 1)
+            return;
+        x_->checked([&] {
+            XFixesSelectSelectionInput(x_->display(), x_->root(), compositorSelection_,
+                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask
+                                           | XFixesSelectionClientCloseNotifyMask);
+        });
+        compositor_ = XGetSelectionOwner(x_->display(), compositorSelection_) != None;
+        watching_ = true;
+    }
+
+    void onEvent(XEvent& event)
+    {
+        if (!watching_ || event.type != fixesEventBase_ + XFixesSelectionNotify)
+            return;
+        const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        if (notice.selection != compositorSelection_)
+            return;
+        const bool present = XGetSelectionOwner(x_->display(), compositorSelection_) != None;
+        if (present == compositor_)
+            return;
+        compositor_ = present;
+        emit compositorChanged(present);
+    }
+
     // The server's clock: the time stamp of a property change on a window of our own.
     Time serverTime()
     {
@@ -191,6 +227,9 @@ private:
          skipPager_ = None, icccmState_ = None, desktop_ = None, compositorSelection_ = None,
          fullScreen_ = None, activeWindow_ = None, timeProbe_ = None;
     Window probe_ = None;
+    int fixesEventBase_ = 0;
+    bool watching_ = false;
+    bool compositor_ = false;
 };
 
 }  // namespace
