@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,6 +129,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hasMonitors(), 20000);
         QTest::qWait(1000);
         children = descendants(deck.processId());
+        // A child that outlives the deck is not left running after a failed check.
+        const auto reap = qScopeGuard([&children] {
+            for (const Proc& child : std::as_const(children)) {
+                if (stillRuns(child))
+                    ::kill(pid_t(child.pid), SIGKILL);
+            }
+        });
 
         if (how == QLatin1String("menu")) {
             // The tray host sits at the top right; ours is its only icon. Its last item quits.

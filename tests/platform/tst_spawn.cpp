@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,7 +53,12 @@ class SpawnTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { platform::resetService<platform::ProcessRunner>(); }
+    void initTestCase()
+    {
+        platform::resetService<platform::ProcessRunner>();
+        // As in the deck once QProcess has run: an ignored signal would pass on to every child.
+        ::signal(SIGPIPE, SIG_IGN);
+    }
 
     // The tool writes what it is: its pid, its parent, its session, where its standard output
     // goes and the variable it was given; then it ends.
@@ -167,6 +173,13 @@ private slots:
         QList<qint64> tools;
         for (const QString& name : QDir(pids).entryList(QDir::Files))
             tools << name.toLongLong();
+        // A tool that outlives its starter is not left running after a failed check.
+        const auto reap = qScopeGuard([&tools] {
+            for (qint64 pid : tools) {
+                if (alive(pid))
+                    ::kill(pid_t(pid), SIGKILL);
+            }
+        });
         for (qint64 pid : tools)
             QVERIFY(alive(pid));
 

@@ -22,7 +22,10 @@ int main(int argc, char** argv)
             QCoreApplication::quit();
         }
     });
-    (new platform::MonitorProcess(QStringLiteral("pactl"), {QStringLiteral("subscribe")}, &app))->start();
-    platform::DoNotDisturb::createDefault().release()->setWatching(true);
+    // Held past the end of main, like the deck's services: nothing of theirs is destroyed.
+    static platform::MonitorProcess* sound = new platform::MonitorProcess(QStringLiteral("pactl"), {QStringLiteral("subscribe")});
+    sound->start();
+    static platform::DoNotDisturb* doNotDisturb = platform::DoNotDisturb::createDefault().release();
+    doNotDisturb->setWatching(true);
     return app.exec();
 }
