@@ -77,6 +77,8 @@ void TileStateProvider::start()
     platform::WindowSystem& windows = platform::service<platform::WindowSystem>();
     platform::SystemControls& controls = platform::service<platform::SystemControls>();
     platform::AudioDevices& audio = platform::service<platform::AudioDevices>();
+    connect(&TileStore::shared(), &TileStore::pagesChanged, this, [this] { launchPathsStale_ = true; });
+    launchPathsStale_ = true;
     refreshRunningApps();
     poll();
 
@@ -142,8 +144,12 @@ void TileStateProvider::refreshRunningApps()
     });
 }
 
-QStringList TileStateProvider::launchPaths() const
+const QStringList& TileStateProvider::launchPaths()
 {
+    if (!launchPathsStale_)
+        return launchPaths_;
+    launchPathsStale_ = false;
+    ++launchPathBuilds_;
     QStringList paths;
     QSet<QString> seen;
     for (const Tile& tile : TileWalk::allTiles(TileStore::shared().pages())) {
@@ -155,7 +161,8 @@ QStringList TileStateProvider::launchPaths() const
             }
         }
     }
-    return paths;
+    launchPaths_ = paths;
+    return launchPaths_;
 }
 
 QSet<QString> TileStateProvider::readRunningApps(const QStringList& paths)

@@ -57,6 +57,8 @@ public:
 
     // A path as the running-application set holds it: "." and ".." resolved, no trailing slash.
     static QString standardizedPath(const QString& path);
+    // How often the launch tiles' paths were gathered from the deck (once per change of it).
+    int launchPathBuilds() const { return launchPathBuilds_; }
 
 signals:
     void runningAppsChanged();
@@ -82,7 +84,7 @@ private:
 
     void poll();
     void refreshRunningApps();
-    QStringList launchPaths() const;
+    const QStringList& launchPaths();
     static Readings read();
     static QSet<QString> readRunningApps(const QStringList& paths);
     void apply(const Readings& readings);
@@ -95,6 +97,12 @@ private:
     std::optional<QString> defaultOutputUID_;
     bool isDarkMode_ = false;
     bool isMusicPlaying_ = false;
+
+    // The launch tiles' paths, gathered again only after the deck changed: window changes come
+    // in bursts and must not walk every tile.
+    QStringList launchPaths_;
+    bool launchPathsStale_ = true;
+    int launchPathBuilds_ = 0;
 
     QTimer* timer_ = nullptr;
     QTimer* runningAppsSoon_ = nullptr;

@@ -169,17 +169,18 @@ AppDelegate::LaunchSteps AppDelegate::defaultLaunchSteps(SingleInstance* instanc
     steps.warmSymbolCatalogue = [] { SymbolCatalog::available(); };
     steps.fetchMissingPlaylistArtwork = [] { TileStore::shared().fetchAllMissingPlaylistArtwork(); };
     steps.startCloudIfOn = [] { CloudDeck::shared().startIfOn(); };
-    steps.iconCleanup = [guard] {
-        cleanUpIcons(!guard || guard->otherInstanceRuns(), TileStore::shared().pages());
+    auto onUtilityWorker = [](std::function<void()> work) {
+        QThreadPool::globalInstance()->start(std::move(work), QThread::LowPriority);
+    };
+    steps.iconCleanup = [guard, onUtilityWorker] {
+        cleanUpIcons(!guard || guard->otherInstanceRuns(), TileStore::shared().pages(), onUtilityWorker);
     };
     steps.showDockIcon = [] { return DeckSettings::shared().showDockIcon(); };
     steps.chameleonGlass = [] { return DeckSettings::shared().chameleonGlass(); };
     steps.onMainLater = [](int delayMs, std::function<void()> work) {
         QTimer::singleShot(delayMs, qApp, std::move(work));
     };
-    steps.onUtilityWorker = [](std::function<void()> work) {
-        QThreadPool::globalInstance()->start(std::move(work), QThread::LowPriority);
-    };
+    steps.onUtilityWorker = onUtilityWorker;
     return steps;
 }
 
@@ -222,14 +223,20 @@ void AppDelegate::applicationShouldHandleReopen()
     coordinator_.handle(RouteEvent::show);
 }
 
-int AppDelegate::cleanUpIcons(bool otherInstanceRuns, const Pages& liveLayout)
+void AppDelegate::cleanUpIcons(bool otherInstanceRuns, const Pages& liveLayout,
+                               const std::function<void(std::function<void()> work)>& onWorker)
 {
-    if (otherInstanceRuns)
-        return 0;
-    const int removed = IconCleanup::run(liveLayout);
-    if (removed >= 1)
-        logLine(QStringLiteral("removed %1 unused icon files").arg(removed));
-    return removed;
+    if (otherInstanceRuns || !onWorker)
+        return;
+    // The pages are a copy: the deck may change meanwhile, and the run keeps what it was given.
+    onWorker([liveLayout] {
+        const int removed = IconCleanup::run(liveLayout);
+        if (removed < 1)
+            return;
+        QMetaObject::invokeMethod(qApp, [removed] {
+            logLine(QStringLiteral("removed %1 unused icon files").arg(removed));
+        }, Qt::QueuedConnection);
+    });
 }
 
 // --- Status item and menu ----------------------------------------------------------------------

@@ -85,9 +85,11 @@ public:
     // Another start of the application: brings the deck forward.
     void applicationShouldHandleReopen();
 
-    // Step 17 with its answer: nothing when another copy runs; else removes the icons no
-    // layout uses and logs how many went. The number removed.
-    static int cleanUpIcons(bool otherInstanceRuns, const Pages& liveLayout);
+    // Step 17 with its answer: nothing when another copy runs; else hands the removal of the
+    // icons no layout uses to `onWorker` (the disk work stays off the main thread) and logs how
+    // many went, back on the main thread.
+    static void cleanUpIcons(bool otherInstanceRuns, const Pages& liveLayout,
+                             const std::function<void(std::function<void()> work)>& onWorker);
 
     // The status item (null without a tray host) and its menu.
     QSystemTrayIcon* statusItem() const { return statusItem_; }

@@ -295,6 +295,33 @@ private slots:
         QTRY_VERIFY(provider().isActive(TileAction::launchApp(terminal)).value());
     }
 
+    // Window changes come in bursts: they ask the applications again, but the deck's launch
+    // tiles are gathered only when the deck changes.
+    void windowChangesDoNotWalkTheDeck()
+    {
+        QSignalSpy applied(&provider(), &TileStateProvider::readingApplied);
+        const int builds = provider().launchPathBuilds();
+        for (int i = 0; i < 5; ++i) {
+            const qsizetype before = applied.count();
+            emit windows_->windowListChanged();
+            QTRY_VERIFY(applied.count() > before);
+        }
+        QCOMPARE(provider().launchPathBuilds(), builds);
+        setRunning({editor});
+        TileStore::shared().setPages({page({launchTile(editor)})});
+        QTRY_VERIFY(provider().isActive(TileAction::launchApp(editor)).value());
+        QCOMPARE(provider().launchPathBuilds(), builds + 1);
+        const qsizetype before = applied.count();
+        emit windows_->activeWindowChanged();
+        QTRY_VERIFY(applied.count() > before);
+        QCOMPARE(provider().launchPathBuilds(), builds + 1);
+        // Back to the deck the next cases expect.
+        setRunning({terminal});
+        TileStore::shared().setPages({page({launchTile(terminal), launchTile(editor)})});
+        QTRY_VERIFY(provider().isActive(TileAction::launchApp(terminal)).value());
+        QVERIFY(!provider().isActive(TileAction::launchApp(editor)).value());
+    }
+
     // With the poll stopped, only the services' announcements can move the lights.
     void announcementsAreReadAtOnce()
     {

@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <thread>
+
 namespace {
 
 struct QuietSurface : StyleSurface {
@@ -459,7 +461,16 @@ private slots:
         const Pages live{{Tile(QString(), TileIcon::custom(QStringLiteral("kept.png")),
                                TileAction::openURL(QStringLiteral("https://example.org")))}};
         installLogCapture();
-        AppDelegate::cleanUpIcons(otherRuns, live);
+        std::function<void()> handedOff;
+        AppDelegate::cleanUpIcons(otherRuns, live, [&handedOff](std::function<void()> work) { handedOff = std::move(work); });
+        // Nothing of the disk work happens on the main thread: every file is still there.
+        QCOMPARE(QDir(TileStore::iconsDir()).entryList(QDir::Files, QDir::Name).size(), names.size());
+        QCOMPARE(bool(handedOff), !otherRuns);
+        if (handedOff) {
+            std::thread worker(handedOff);
+            worker.join();
+        }
+        QCoreApplication::processEvents();
         QStringList lines;
         for (const QString& line : takeLog()) {
             if (line.contains(QStringLiteral("icon")))

@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "platform/Workspace.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QThread>
 #include <QUrl>
@@ -26,16 +27,15 @@ public:
         monitor_->moveToThread(&thread_);
         QObject::connect(&thread_, &QThread::finished, monitor_, &QObject::deleteLater);
         QObject::connect(monitor_, &SettingsMonitor::lineSeen, this, &DoNotDisturb::changed, Qt::QueuedConnection);
+        // The service lives for the run: its monitor must not outlive the quit.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] { shutDown(); });
     }
     ~GnomeDoNotDisturb() override
     {
-        if (thread_.isRunning()) {
-            QMetaObject::invokeMethod(monitor_, &SettingsMonitor::end, Qt::BlockingQueuedConnection);
-            thread_.quit();
-            thread_.wait();
-        } else {
-            delete monitor_;
-        }
+        shutDown();
+        // Never started: the monitor is still ours to delete.
+        delete monitor_;
     }
 
     State read() override
@@ -56,6 +56,8 @@ public:
 
     void setWatching(bool on) override
     {
+        if (!monitor_)
+            return;
         if (on && !thread_.isRunning())
             thread_.start();
         if (thread_.isRunning())
@@ -72,6 +74,17 @@ public:
     }
 
 private:
+    void shutDown()
+    {
+        if (!thread_.isRunning())
+            return;
+        QMetaObject::invokeMethod(monitor_, &SettingsMonitor::end, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+        // Deleted on its thread as the thread finished.
+        monitor_ = nullptr;
+    }
+
     static QString get(const QStringList& arguments)
     {
         return QString::fromUtf8(service<ProcessRunner>().run(gsettings, arguments).standardOutput).trimmed();

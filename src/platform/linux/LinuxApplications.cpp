@@ -2,12 +2,12 @@
 #include "platform/DesktopEntry.h"
 #include "platform/Services.h"
 #include "platform/WindowSystem.h"
+#include "platform/linux/Spawn.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace platform {
@@ -189,9 +189,12 @@ public:
             program = canonical;
         }
 
-        qint64 pid = 0;
-        if (!QProcess::startDetached(program, arguments, workingFolder, &pid))
-            return {std::nullopt, QStringLiteral("%1 could not be started").arg(program)};
+        SpawnOptions options;
+        options.workingFolder = workingFolder;
+        const Spawned spawned = spawnDetached(program, arguments, options);
+        if (!spawned.pid)
+            return {std::nullopt, QStringLiteral("%1 could not be started: %2").arg(program, spawned.error)};
+        const qint64 pid = spawned.pid;
         RunningApplication app;
         app.pid = pid;
         app.executable = QFileInfo(program).canonicalFilePath();

@@ -1,10 +1,10 @@
 #include "platform/FileManager.h"
+#include "platform/linux/DesktopOpen.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -18,7 +18,7 @@ const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
 
 bool openFolder(const QString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    return openOnDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 class LinuxFileManager final : public FileManager {

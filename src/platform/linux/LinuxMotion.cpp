@@ -1,14 +1,12 @@
 #include "platform/Motion.h"
 #include "platform/Services.h"
+#include "platform/linux/Spawn.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace platform {
 namespace {
@@ -45,7 +43,7 @@ public:
         }
         monitor_ = new QProcess(this);
         // The monitor must not outlive us, however we end.
-        monitor_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        endWithThisProcess(*monitor_);
         connect(monitor_, &QProcess::readyReadStandardOutput, this, [this] {
             while (monitor_->canReadLine()) {
                 if (const auto enabled = parseEnabled(QString::fromUtf8(monitor_->readLine())))

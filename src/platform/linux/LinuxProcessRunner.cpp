@@ -1,4 +1,5 @@
 #include "platform/ProcessRunner.h"
+#include "platform/linux/Spawn.h"
 
 #include <QProcess>
 
@@ -27,14 +28,11 @@ public:
 
     Result startDetached(const QString& executable, const QStringList& arguments) override
     {
-        QProcess process;
-        process.setProgram(executable);
-        process.setArguments(arguments);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        if (!process.startDetached())
-            return {false, {}, process.errorString()};
+        SpawnOptions options;
+        options.quiet = true;
+        const Spawned spawned = spawnDetached(executable, arguments, options);
+        if (!spawned.pid)
+            return {false, {}, spawned.error};
         return {true, {}, {}};
     }
 };

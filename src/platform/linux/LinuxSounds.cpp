@@ -1,10 +1,10 @@
 #include "platform/Sounds.h"
+#include "platform/linux/Spawn.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
@@ -32,7 +32,9 @@ public:
         const int serverVolume = int(std::lround(std::cbrt(linear) * 65536.0));
         // Detached: the click must not wait for the server, and a missing server only makes
         // the player exit.
-        QProcess::startDetached(player, {QStringLiteral("--volume=%1").arg(serverVolume), file});
+        SpawnOptions options;
+        options.quiet = true;
+        spawnDetached(player, {QStringLiteral("--volume=%1").arg(serverVolume), file}, options);
     }
 
     void beep() override

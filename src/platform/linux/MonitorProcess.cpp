@@ -1,7 +1,9 @@
 #include "platform/linux/MonitorProcess.h"
 
 #include "platform/Log.h"
+#include "platform/linux/Spawn.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -12,11 +14,21 @@ namespace platform {
 MonitorProcess::MonitorProcess(QString program, QStringList arguments, QObject* parent)
     : QObject(parent), program_(std::move(program)), arguments_(std::move(arguments))
 {
+    // Its owners live for the run and are never destroyed: the quit is the last word.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &MonitorProcess::stop);
 }
 
 MonitorProcess::~MonitorProcess()
 {
+    stop();
+}
+
+void MonitorProcess::stop()
+{
     ending_ = true;
+    if (restart_)
+        restart_->stop();
     if (process_ && process_->state() != QProcess::NotRunning) {
         process_->kill();
         process_->waitForFinished(1000);
@@ -32,9 +44,10 @@ int MonitorProcess::nextDelayMs(int previousMs, qint64 ranForMs)
 
 void MonitorProcess::start()
 {
-    if (process_)
+    if (process_ || ending_)
         return;
     process_ = new QProcess(this);
+    endWithThisProcess(*process_);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The tools translate their words; only the C locale's are parsed.
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -55,6 +68,8 @@ void MonitorProcess::start()
 
 void MonitorProcess::launch()
 {
+    if (ending_)
+        return;
     ++starts_;
     partial_.clear();
     running_.start();

@@ -13,7 +13,8 @@ namespace platform {
 
 // A long-lived tool that prints a line per change (`pactl subscribe`, `gsettings monitor`), run
 // in the C locale and read line by line. When it ends it is started again after a back-off, so
-// a tool that cannot run costs a start every few minutes, not a tight loop. Main thread.
+// a tool that cannot run costs a start every few minutes, not a tight loop. The tool ends with
+// the application: it is stopped when the application quits and killed when it dies. Main thread.
 class MonitorProcess : public QObject {
     Q_OBJECT
 
@@ -28,6 +29,8 @@ public:
 
     // Starts the tool (later calls do nothing).
     void start();
+    // Ends the tool for good (also done when the application quits).
+    void stop();
     // How many times the tool was started.
     int starts() const { return starts_; }
     // The wait before the next start, after a run of `ranForMs` that followed a wait of

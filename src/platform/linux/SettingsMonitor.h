@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/Spawn.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
@@ -8,7 +10,7 @@ namespace platform {
 
 // Runs a settings tool's monitor command (it prints one line per change) for as long as it
 // is begun, and reports each batch of lines. Lives on a thread of its own: one long-lived
-// process instead of one per poll.
+// process instead of one per poll. The tool ends when that thread or the application does.
 class SettingsMonitor final : public QObject {
     Q_OBJECT
 
@@ -23,6 +25,7 @@ public:
         if (process_)
             return;
         process_ = new QProcess(this);
+        endWithThisProcess(*process_);
         process_->setStandardErrorFile(QProcess::nullDevice());
         connect(process_, &QProcess::readyReadStandardOutput, this, [this] {
             bool any = false;
