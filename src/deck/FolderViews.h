@@ -16,7 +16,7 @@ public:
     FolderBackChip(const QString& name, double fontSize, std::function<void()> onBack, QGraphicsItem* parent = nullptr);
     const QString& name() const { return name_; }
     // Text of the chip for assistive technology.
-    QString accessibleLabel() const { return QStringLiteral("Back from ") + name_; }
+    QString accessibleLabel() const override { return QStringLiteral("Back from ") + name_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
@@ -75,7 +75,7 @@ class SurfaceFolderBack : public DeckControl {
 
 public:
     SurfaceFolderBack(const QString& name, FolderHost host, QGraphicsItem* parent = nullptr);
-    QString accessibleLabel() const { return QStringLiteral("Back from ") + name_; }
+    QString accessibleLabel() const override { return QStringLiteral("Back from ") + name_; }
     QRectF frameInSpace() const;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
