@@ -5,6 +5,8 @@
                                    depth TAB role TAB name TAB description TAB states
   atspi_probe.py press PID NAME    runs the first action of the first element named NAME
                                    that has one; prints "pressed" (exit 1 when there is none)
+  atspi_probe.py focus PID SECONDS prints "listening", then "focus TAB name" for each element
+                                   of the application that takes the focus, for SECONDS
 
 Exit status 3 when the application does not show up on the accessibility bus.
 """
@@ -52,8 +54,25 @@ def clean(text):
     return (text or "").replace("\t", " ").replace("\n", " ")
 
 
+def listen(pid, seconds):
+    from gi.repository import GLib
+
+    def focused(event):
+        try:
+            if event.detail1 == 1 and event.source.get_process_id() == pid:
+                print("focus\t" + clean(event.source.name), flush=True)
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(focused, "object:state-changed:focused")
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    GLib.idle_add(lambda: print("listening", flush=True) and False)
+    pyatspi.Registry.start()
+    return 0
+
+
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ("tree", "press"):
+    if len(argv) < 3 or argv[1] not in ("tree", "press", "focus"):
         print(__doc__, file=sys.stderr)
         return 2
     app = application(int(argv[2]))
@@ -66,6 +85,8 @@ def main(argv):
             names = ",".join(sorted(pyatspi.stateToString(s) for s in states))
             print("\t".join([str(depth), node.getRoleName(), clean(node.name), clean(node.description), names]))
         return 0
+    if argv[1] == "focus":
+        return listen(int(argv[2]), float(argv[3]) if len(argv) > 3 else 5)
     wanted = argv[3] if len(argv) > 3 else ""
     for _, node in walk(app):
         if node.name != wanted:

@@ -212,6 +212,32 @@ private slots:
         fs().hide();
         StyleCoordinator::shared().apply(DeckStyle::grid);
     }
+
+    void fullScreenKeyboardSelectionTakesTheFocus()
+    {
+        StyleCoordinator::shared().apply(DeckStyle::fullScreen);
+        fs().show();
+        QTRY_VERIFY_WITH_TIMEOUT(fs().isOpen(), 5000);
+        QTest::qWait(400);
+        QProcess listener;
+        listener.start(python, {probe_, QStringLiteral("focus"), QString::number(QCoreApplication::applicationPid()),
+                                QStringLiteral("8")});
+        QVERIFY(listener.waitForStarted(5000));
+        QString heard;
+        QTRY_VERIFY_WITH_TIMEOUT((heard += QString::fromUtf8(listener.readAllStandardOutput())).contains("listening"),
+                                 10000);
+        QTest::qWait(500);  // the listener's registration reaches this process
+        fs().move(FullScreenNav::Move::down);  // the first arrow selects the first slot
+        QTRY_VERIFY_WITH_TIMEOUT((heard += QString::fromUtf8(listener.readAllStandardOutput())).contains("focus\tTouch"),
+                                 5000);
+        fs().move(FullScreenNav::Move::right);
+        QTRY_VERIFY_WITH_TIMEOUT((heard += QString::fromUtf8(listener.readAllStandardOutput())).contains("focus\tMail"),
+                                 5000);
+        listener.kill();
+        listener.waitForFinished(3000);
+        fs().hide();
+        StyleCoordinator::shared().apply(DeckStyle::grid);
+    }
 };
 
 QTEST_MAIN(TestDesktopAccessibility)
