@@ -581,6 +581,24 @@ QString BandModuleView::tooltipText() const
     return BandModules::title(module_);
 }
 
+QString BandModuleView::accessibleLabel() const
+{
+    const QString reading = content_ ? content_->readout() : QString();
+    return reading.isEmpty() ? tooltipText() : reading;
+}
+
+QString BandModuleView::accessibleDescription() const
+{
+    const QString reading = content_ ? content_->readout() : QString();
+    return reading.isEmpty() ? QString() : tooltipText();
+}
+
+void BandModuleView::accessiblePress()
+{
+    if (content_)
+        content_->activate();
+}
+
 QRectF BandModuleView::boundingRect() const
 {
     return QRectF(QPointF(), size_);

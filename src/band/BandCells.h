@@ -1,6 +1,7 @@
 #pragma once
 
 #include "band/BandModule.h"
+#include "deck/SceneAccess.h"
 
 #include <QColor>
 #include <QGraphicsObject>
@@ -32,6 +33,8 @@ public:
     virtual void activate() {}
     // The cell's context menu; an empty menu leaves the click to the strip around it.
     virtual void fillMenu(QMenu& menu) { Q_UNUSED(menu); }
+    // What the cell reads out now, in words; empty for cells that show no reading.
+    virtual QString readout() const { return {}; }
 
 private:
     QSizeF size_;
@@ -78,8 +81,9 @@ BandCellContent* makeBandCellContent(BandModule module, QGraphicsItem* parent = 
 
 // One cell of the band: the module's content in a rounded plate that lights up under the
 // pointer and reports its tooltip. The strip gives it a share of band units; the compact band a
-// fixed size and half its side as corner radius, which makes it a circle.
-class BandModuleView : public QGraphicsObject {
+// fixed size and half its side as corner radius, which makes it a circle. Assistive technology
+// reads it as a button named by its reading, else by its tooltip.
+class BandModuleView : public QGraphicsObject, public SceneAccessible {
     Q_OBJECT
 
 public:
@@ -104,6 +108,11 @@ public:
     // The cell's frame in the tooltip space (the scene); empty until the cell is placed.
     QRectF frameInDeck() const { return frameInDeck_; }
     QString tooltipText() const;
+
+    QString accessibleLabel() const override;
+    QString accessibleDescription() const override;
+    bool hasAccessiblePress() const override { return true; }
+    void accessiblePress() override;
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;

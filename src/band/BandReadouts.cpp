@@ -253,6 +253,11 @@ public:
     {
     }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override { paintReadout(p, size(), read_()); }
+    QString readout() const override
+    {
+        const Readout r = read_();
+        return r.caption.isEmpty() ? r.value : r.caption + u' ' + r.value;
+    }
     using TextContent::begin;
     using TextContent::follow;
 

@@ -109,6 +109,13 @@ void DeckControl::setEnabledControl(bool enabled)
     update();
 }
 
+QAccessible::State DeckControl::accessibleState() const
+{
+    QAccessible::State state;
+    state.disabled = !enabled_;
+    return state;
+}
+
 void DeckControl::click()
 {
     if (enabled_ && onClick)
@@ -149,6 +156,7 @@ EditDoneButton::EditDoneButton(QGraphicsItem* parent) : DeckControl(parent)
     const QFontMetricsF metrics(deckFont(10, QFont::DemiBold));
     setSize({std::ceil(metrics.horizontalAdvance(QStringLiteral("Done"))) + 16, std::ceil(metrics.height()) + 6});
     onClick = [] { EditModeState::shared().setIsEditing(false); };
+    setAccessibleLabel(QStringLiteral("Done"));
     connect(&EditModeState::shared(), &EditModeState::isEditingChanged, this, &EditDoneButton::follow);
     follow();
 }
@@ -177,6 +185,7 @@ StarterHintView::StarterHintView(double width, QGraphicsItem* parent) : QGraphic
     close_ = new DeckControl(this);
     close_->setSize({14, 14});
     close_->onClick = [] { StarterHint::dismiss(); };
+    close_->setAccessibleLabel(QStringLiteral("Close"));
     const QFontMetricsF metrics(deckFont(10.5, QFont::Medium));
     const double textWidth = std::min(metrics.horizontalAdvance(text), width_ - 16 - 6 - 14);
     const double rowWidth = textWidth + 6 + 14;
@@ -222,6 +231,11 @@ bool PageArrow::isDisabled(Direction direction, int currentPage, int pageCount)
 double PageArrow::glyphOpacity(bool disabled, bool hovering)
 {
     return disabled ? 0.15 : (hovering ? 0.95 : 0.55);
+}
+
+QString PageArrow::accessibleLabel() const
+{
+    return direction_ == Direction::previous ? QStringLiteral("Previous page") : QStringLiteral("Next page");
 }
 
 void PageArrow::follow()
@@ -271,6 +285,19 @@ void PageDot::hovered(bool inside)
     hover.schedule(name, tooltipAnchor(frame, name), false);
 }
 
+QString PageDot::accessibleLabel() const
+{
+    return TileStore::shared().pageName(index_);
+}
+
+QAccessible::State PageDot::accessibleState() const
+{
+    QAccessible::State state = DeckControl::accessibleState();
+    state.selectable = true;
+    state.selected = TileStore::shared().currentPage() == index_;
+    return state;
+}
+
 void PageDot::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
     QMenu menu;
@@ -303,6 +330,7 @@ public:
     {
         setSize({13, 13});
         onClick = [] { TileStore::shared().addPage(); };
+        setAccessibleLabel(QStringLiteral("Add page"));
     }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
@@ -331,8 +359,12 @@ void PageDotsView::rebuild()
         return;
     while (dots_.size() > count)
         delete dots_.takeLast();
-    while (dots_.size() < count)
-        dots_.append(new PageDot(int(dots_.size()), this));
+    while (dots_.size() < count) {
+        auto* dot = new PageDot(int(dots_.size()), this);
+        // In the row's order among the controls, which is how assistive technology reads them.
+        dot->stackBefore(next_);
+        dots_.append(dot);
+    }
     layoutRow();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deck/SceneAccess.h"
+
 #include <QColor>
 #include <QGraphicsObject>
 #include <QRectF>
@@ -16,8 +18,9 @@ void draw(QPainter* painter, Glyph glyph, const QRectF& box, double pointSize, c
 }  // namespace DeckGlyphs
 
 // A clickable item of fixed size with hover and press handling; subclasses paint. Takes the
-// press (so the panel does not start moving) and runs `onClick` on a release inside it.
-class DeckControl : public QGraphicsObject {
+// press (so the panel does not start moving) and runs `onClick` on a release inside it. For
+// assistive technology it is a button named by `accessibleLabel`, pressed as a click.
+class DeckControl : public QGraphicsObject, public SceneAccessible {
     Q_OBJECT
 
 public:
@@ -39,6 +42,12 @@ public:
     // Clicks the control as a release on it would (tests, accessibility).
     void click();
 
+    void setAccessibleLabel(const QString& label) { label_ = label; }
+    QString accessibleLabel() const override { return label_; }
+    QAccessible::State accessibleState() const override;
+    bool hasAccessiblePress() const override { return bool(onClick); }
+    void accessiblePress() override { click(); }
+
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
@@ -49,6 +58,7 @@ private:
     QSizeF size_;
     bool hovering_ = false;
     bool enabled_ = true;
+    QString label_;
 };
 
 // "Done": ends layout editing. Shown only while editing.
@@ -93,6 +103,7 @@ public:
     // White at 0.15 disabled, 0.95 hovered, 0.55 otherwise.
     static double glyphOpacity(bool disabled, bool hovering);
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+    QString accessibleLabel() const override;
 
 private:
     void follow();
@@ -111,6 +122,10 @@ public:
     // The tooltip's point anchor for `name` over `frame`: 2 points above it, centred.
     static QPointF tooltipAnchor(const QRectF& frame, const QString& name);
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+    // A page tab named by the page, selected on the current page.
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+    QString accessibleLabel() const override;
+    QAccessible::State accessibleState() const override;
 
 protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;

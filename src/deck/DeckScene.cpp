@@ -1,5 +1,7 @@
 #include "deck/DeckScene.h"
 
+#include "deck/SceneAccess.h"
+
 #include <QGraphicsItem>
 #include <QPainter>
 #include <QResizeEvent>
@@ -88,6 +90,7 @@ DeckSceneView::DeckSceneView(DeckScene* scene, QWidget* parent) : QGraphicsView(
     setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTransformationAnchor(QGraphicsView::NoAnchor);
+    SceneAccess::install();
 }
 
 void DeckSceneView::resizeEvent(QResizeEvent* event)

@@ -16,7 +16,7 @@ public:
     FolderBackChip(const QString& name, double fontSize, std::function<void()> onBack, QGraphicsItem* parent = nullptr);
     const QString& name() const { return name_; }
     // Text of the chip for assistive technology.
-    QString accessibleLabel() const { return QStringLiteral("Back from ") + name_; }
+    QString accessibleLabel() const override { return QStringLiteral("Back from ") + name_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
@@ -77,7 +77,7 @@ public:
     SurfaceFolderBack(const QString& name, FolderHost host, QGraphicsItem* parent = nullptr);
     static constexpr double nameFontSize = 11;
 
-    QString accessibleLabel() const { return QStringLiteral("Back from ") + name_; }
+    QString accessibleLabel() const override { return QStringLiteral("Back from ") + name_; }
     QRectF frameInSpace() const;
     // The name as drawn after the chevron at the control's size: cut with an ellipsis where it
     // does not fit, empty when nothing of it does. A control taller than wide (across a top or

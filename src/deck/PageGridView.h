@@ -2,6 +2,7 @@
 
 #include "deck/DealEngine.h"
 #include "deck/DeckLayout.h"
+#include "deck/SceneAccess.h"
 #include "model/Tile.h"
 
 #include <QGraphicsObject>
@@ -43,7 +44,9 @@ private:
 };
 
 // One page of tile cells, `gridRows` x `gridColumns`, each dealt in by the deal engine.
-class PageGridView : public QGraphicsObject {
+// Assistive technology sees its cells only while it takes the pointer: the current page, and
+// none while a folder is open in its place.
+class PageGridView : public QGraphicsObject, public SceneAccessible {
     Q_OBJECT
 
 public:
@@ -53,6 +56,10 @@ public:
     const QList<DealSlot*>& dealSlots() const { return slots_; }
     QRectF boundingRect() const override { return {0, 0, metrics_.pageWidth(), metrics_.pageHeight()}; }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::NoRole; }
+    QString accessibleLabel() const override { return {}; }
+    bool accessibleHidden() const override { return !isEnabled(); }
 
 private:
     void refresh();

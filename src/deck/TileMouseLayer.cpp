@@ -1,6 +1,8 @@
 #include "deck/TileMouseLayer.h"
 
 #include "deck/EditModeState.h"
+#include "deck/TileView.h"
+#include "model/TileStore.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -17,6 +19,56 @@ void TileMouseLayer::setSlot(int page, int index, std::optional<int> child)
     page_ = page;
     index_ = index;
     child_ = child;
+}
+
+Tile TileMouseLayer::tile() const
+{
+    return TileStore::shared().tile(TileAddress{page_, index_, child_});
+}
+
+QString TileMouseLayer::accessibleLabelOf(const Tile& tile)
+{
+    if (!tile.action)
+        return QStringLiteral("Empty slot");
+    return tile.label.isEmpty() ? tile.action->defaultLabel() : tile.label;
+}
+
+QString TileMouseLayer::accessibleDescriptionOf(const Tile& tile)
+{
+    if (tile.isFolder())
+        return QStringLiteral("Opens the folder");
+    const QString tip = TileView::tooltipText(tile);
+    return tip == accessibleLabelOf(tile) ? QString() : tip;
+}
+
+QString TileMouseLayer::accessibleLabel() const
+{
+    return accessibleLabelOf(tile());
+}
+
+QString TileMouseLayer::accessibleDescription() const
+{
+    return tile().action ? accessibleDescriptionOf(tile()) : QString();
+}
+
+QAccessible::State TileMouseLayer::accessibleState() const
+{
+    QAccessible::State state;
+    state.selected = accessibleSelected_;
+    state.focused = accessibleSelected_;
+    return state;
+}
+
+bool TileMouseLayer::accessibleHidden() const
+{
+    return !tile().action && !EditModeState::shared().isEditing();
+}
+
+void TileMouseLayer::accessiblePress()
+{
+    // The same path as a click on release: the click may rebuild the cell and delete this.
+    if (const auto click = onClick_)
+        click();
 }
 
 void TileMouseLayer::setTooltip(const QString& tooltip)

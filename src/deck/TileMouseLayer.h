@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deck/SceneAccess.h"
+
 #include <QGraphicsObject>
 #include <QPainterPath>
 #include <QPointF>
@@ -10,7 +12,10 @@
 // the edit-mode state. Outside edit mode every press ends in a click on release, wherever the
 // pointer went; while editing, a move of more than 3 points starts a drag of this tile instead.
 // Positions are scene coordinates, which are the deck window's content with a top-left origin.
-class TileMouseLayer : public QGraphicsObject {
+// Every style's tile cell has one, so it is also the tile's button for assistive technology.
+struct Tile;
+
+class TileMouseLayer : public QGraphicsObject, public SceneAccessible {
     Q_OBJECT
 
 public:
@@ -36,6 +41,19 @@ public:
     // Whether a move from `down` to `now` starts a drag.
     static bool exceedsThreshold(const QPointF& down, const QPointF& now);
 
+    // The tile as a button: named by its label (else its action's name), described by its
+    // tooltip text where that says more; an empty slot only while the layout is edited.
+    static QString accessibleLabelOf(const Tile& tile);
+    static QString accessibleDescriptionOf(const Tile& tile);
+    QString accessibleLabel() const override;
+    QString accessibleDescription() const override;
+    QAccessible::State accessibleState() const override;
+    bool accessibleHidden() const override;
+    bool hasAccessiblePress() const override { return bool(onClick_); }
+    void accessiblePress() override;
+    // The holder's keyboard selection, as assistive technology is told it.
+    void setAccessibleSelected(bool selected) { accessibleSelected_ = selected; }
+
     QRectF boundingRect() const override;
     QPainterPath shape() const override { return shape_; }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
@@ -53,6 +71,7 @@ protected:
 private:
     void pressChanged(bool pressed);
     QSizeF deckSize() const;
+    Tile tile() const;
 
     int page_ = 0;
     int index_ = 0;
@@ -60,6 +79,7 @@ private:
     std::function<void()> onClick_;
     std::function<void(bool)> onPressChange_;
     bool pendingClick_ = false;
+    bool accessibleSelected_ = false;
     QPointF downLocation_;
     QPainterPath shape_;
 };

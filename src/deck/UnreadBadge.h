@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deck/SceneAccess.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGraphicsObject>
@@ -27,8 +29,9 @@ QSizeF size(const QString& text, double side);
 
 }  // namespace UnreadBadge
 
-// Draws one badge centred on its position; takes no clicks, they reach the tile below.
-class UnreadBadgeView : public QGraphicsObject {
+// Draws one badge centred on its position; takes no clicks, they reach the tile below. Read out
+// as its text followed by " unread".
+class UnreadBadgeView : public QGraphicsObject, public SceneAccessible {
     Q_OBJECT
 
 public:
@@ -37,6 +40,10 @@ public:
     const QString& text() const { return text_; }
     void setText(const QString& text);
     void setSide(double side);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleLabel() const override { return text_ + QStringLiteral(" unread"); }
+    bool accessibleHidden() const override { return text_.isEmpty(); }
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

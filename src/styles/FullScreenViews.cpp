@@ -5,6 +5,7 @@
 #include "deck/FolderViews.h"
 #include "deck/Materials.h"
 #include "deck/Spring.h"
+#include "deck/TileMouseLayer.h"
 #include "platform/Motion.h"
 #include "styles/FullScreenModel.h"
 #include "styles/StyleTileView.h"
@@ -227,6 +228,7 @@ void FullScreenCell::prepareTileView()
     boost_ = new SpringAnimator(Spring{hoverResponse, hoverDamping}, this);
     connect(boost_, &SpringAnimator::valueChanged, this, [this] { tileView_->setHoverBoost(boost_->toReal()); });
     tileView_->setOnHover([this](bool inside) { setHovering(inside); });
+    tileView_->mouseLayer()->setAccessibleSelected(selected_);
 }
 
 QRectF FullScreenCell::boundingRect() const
@@ -241,6 +243,11 @@ void FullScreenCell::setSelected(bool selected)
         return;
     selected_ = selected;
     update();
+    if (tileView_) {
+        tileView_->mouseLayer()->setAccessibleSelected(selected);
+        if (selected)
+            SceneAccess::focused(tileView_->mouseLayer());
+    }
 }
 
 void FullScreenCell::setHovering(bool hovering)

@@ -1,5 +1,6 @@
 #pragma once
 #include "deck/DeckControls.h"
+#include "deck/SceneAccess.h"
 #include "model/Tile.h"
 #include "styles/FullScreenGeometry.h"
 
@@ -71,7 +72,7 @@ class FullScreenClearButton : public DeckControl {
 public:
     static constexpr double side = 16;
     explicit FullScreenClearButton(std::function<void()> action, QGraphicsItem* parent = nullptr);
-    QString accessibleLabel() const { return QStringLiteral("Clear search"); }
+    QString accessibleLabel() const override { return QStringLiteral("Clear search"); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 };
 
@@ -266,7 +267,7 @@ private:
 // The open folder over the cards: its back chip with the folder's name, its children in the
 // deck's grid (empty cells past the last child), "No tiles in this folder" when it has none,
 // on an opaque dark card with a shadow. Clicks off the tiles stop here.
-class FullScreenFolderPanel : public QGraphicsObject {
+class FullScreenFolderPanel : public QGraphicsObject, public SceneAccessible {
     Q_OBJECT
 
 public:
@@ -279,7 +280,8 @@ public:
     // The folder's label, else its action's default label; "Add" once the slot holds nothing.
     QString name() const { return name_; }
     // For assistive technology: one container labelled with the folder's name.
-    QString accessibleLabel() const { return name_; }
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
+    QString accessibleLabel() const override { return name_; }
     FolderBackChip* chip() const { return chip_; }
     const QList<FullScreenCell*>& cells() const { return cells_; }
     bool showsEmptyText() const { return childCount_ == 0; }

@@ -135,6 +135,19 @@ void SurfacePageDot::updateFrame()
     frameInSpace_ = scene() ? mapRectToScene(boundingRect()) : QRectF();
 }
 
+QString SurfacePageDot::accessibleLabel() const
+{
+    return TileStore::shared().pageName(index_);
+}
+
+QAccessible::State SurfacePageDot::accessibleState() const
+{
+    QAccessible::State state;
+    state.selectable = true;
+    state.selected = current_;
+    return state;
+}
+
 void SurfacePageDot::click()
 {
     TileStore::shared().goToPage(index_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deck/SceneAccess.h"
+
 #include <QFont>
 #include <QGraphicsObject>
 #include <QPointer>
@@ -61,7 +63,7 @@ private:
 // One page dot of a surface: a 6-point circle in a 10 × 18 cell (across the axis) that takes
 // the clicks (go to the page), the context menu ("Rename Page…") and the hover (the page's name,
 // into the scene's tooltip state, once the dot has a place in the scene).
-class SurfacePageDot : public QGraphicsObject {
+class SurfacePageDot : public QGraphicsObject, public SceneAccessible {
     Q_OBJECT
 
 public:
@@ -82,6 +84,12 @@ public:
 
     void click();
     void setHovering(bool hovering);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+    QString accessibleLabel() const override;
+    QAccessible::State accessibleState() const override;
+    bool hasAccessiblePress() const override { return true; }
+    void accessiblePress() override { click(); }
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
