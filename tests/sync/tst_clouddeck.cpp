@@ -8,6 +8,7 @@
 #include "platform/fake/FakeSyncedFolder.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 #include "sync/CloudDeck.h"
 #include "sync/DateText.h"
@@ -312,6 +313,58 @@ private slots:
         QVERIFY(deck->statusIsPassing());
         QCOMPARE(stored("cloudDeckFingerprint").toString(), QStringLiteral("kept"));
         QVERIFY(!env->defaults().values.contains(QStringLiteral("cloudDeckRevision")));
+    }
+
+    // A folder with room for the lock file only: nothing is recorded as sent, one log line
+    // however many cycles fail, and the first cycle with room writes the deck.
+    void aFullFolderRecordsNothingAndTriesAgain()
+    {
+        SmallDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.error()));
+        const QString fullRoot = disk.path() + QStringLiteral("/drive");
+        QVERIFY(QDir().mkpath(CloudDeckFile::folder(fullRoot)));
+        synced->setRoot(fullRoot);
+        disk.fill(4096);
+        store("cloudDeckFingerprint", QStringLiteral("kept"));
+        const auto deck = makeDeck(true);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(cycle(*deck));
+            QCOMPARE(deck->status(), QStringLiteral("Couldn't save to iCloud Drive. Trying again shortly."));
+        }
+        QCOMPARE(stored("cloudDeckFingerprint").toString(), QStringLiteral("kept"));
+        QVERIFY(!env->defaults().values.contains(QStringLiteral("cloudDeckRevision")));
+        QVERIFY(!QFileInfo::exists(CloudDeckFile::file(fullRoot)));
+        const QStringList log = takeLog();
+        QCOMPARE(log.size(), 1);
+        QVERIFY(log.at(0).contains(QStringLiteral("No space left on device")));
+
+        QVERIFY(QFile::remove(disk.path() + QStringLiteral("/filler")));
+        QVERIFY(cycle(*deck));
+        QVERIFY(deck->status().startsWith(QStringLiteral("Last synced at ")));
+        QCOMPARE(stored("cloudDeckFingerprint").toString(), fp(localPages()));
+        QCOMPARE(DeckTransfer::decode(contents(CloudDeckFile::file(fullRoot)))->pages.at(0).at(0).label,
+                 QStringLiteral("Local"));
+        synced->setRoot(root);
+    }
+
+    // A deck of more pages than anyone would make is sent once and then read back as itself:
+    // no damaged copy, no rewrite.
+    void aLargeDeckIsSentOnce()
+    {
+        Pages pages;
+        for (int i = 0; i < 1001; ++i)
+            pages.append(page({app(QString::number(i))}));
+        TileStore::shared().replace(pages, {});
+        const auto deck = makeDeck(true);
+        QVERIFY(cycle(*deck));
+        const QList<qint64> sent = platform::fileStamp(deckPath());
+        QVERIFY(!sent.isEmpty());
+        QVERIFY(cycle(*deck));
+        QVERIFY(cycle(*deck));
+        QCOMPARE(platform::fileStamp(deckPath()), sent);
+        QVERIFY(QDir(TileStore::backupsDir()).entryList({QStringLiteral("Deck-damaged-*")}).isEmpty());
+        QVERIFY(deck->status().startsWith(QStringLiteral("Last synced at ")));
     }
 
     void turnOffDuringSend()
