@@ -62,10 +62,10 @@ class CloudDeckTest : public QObject {
 
     QString deckPath() const { return CloudDeckFile::file(root); }
 
-    std::unique_ptr<CloudDeck> makeDeck(bool localIsReal, std::function<bool()> editor = {})
+    std::unique_ptr<CloudDeck> makeDeck(bool localIsReal, std::function<bool()> editor = {}, int startDelayMs = 10)
     {
         CloudDeck::Config config;
-        config.startDelayMs = 10;
+        config.startDelayMs = startDelayMs;
         config.periodMs = 60'000;
         config.editDelayMs = 20;
         config.now = [] { return fixedNow; };
@@ -397,7 +397,9 @@ private slots:
     void requestsDuringACycleCollapse()
     {
         writeRemote(localPages(), exported);
-        const auto deck = makeDeck(true);
+        // The check after the start would count as a third request or not, depending on how
+        // fast the first cycle is: it comes long after this test.
+        const auto deck = makeDeck(true, {}, 60'000);
         deck->startIfOn();
         QSignalSpy cycles(deck.get(), &CloudDeck::reconciled);
         deck->check();
