@@ -17,6 +17,7 @@
 #include "deck/DockBadges.h"
 #include "deck/EditModeState.h"
 #include "deck/IconCleanup.h"
+#include "editor/EditorWindowController.h"
 #include "editor/SymbolCatalog.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
@@ -133,6 +134,8 @@ void AppDelegate::wireServices()
         return new CompactBand(CompactBandLayout::rail(RailEdges::isVertical(edge)));
     });
     SettingsHooks::hooks().customizeBand = [] { BandCustomizeWindowController::show(); };
+    // An incoming synced deck waits while the tile editor's window is shown or minimised.
+    CloudDeck::shared().setEditorShowing([] { return EditorWindowController::isOpen(); });
     QObject::connect(&platform::service<platform::SystemControls>(), &platform::SystemControls::darkModeChanged,
                      &DarkModeEngine::shared(), [] { DarkModeEngine::shared().appearanceChanged(); });
 }

@@ -98,6 +98,11 @@ public:
     static QList<BackupEntry> availableBackups();
     // Writes the deck as a new backup; it always lands, also within a second already taken.
     static void saveBackup(const Pages& pages, const PageNames& names);
+    // Copies of a synced deck file that could not be read, kept in the backups folder under
+    // this prefix; pruned with the backups.
+    static QString damagedDeckCopyPrefix() { return QStringLiteral("Deck-damaged-"); }
+    // Keeps the newest ten backups and the newest ten damaged deck copies. Any thread.
+    static void pruneBackups();
 
     // Writes a save that the auto-save still holds back, at once.
     void flushPendingSave();
@@ -120,7 +125,6 @@ private:
     static void save(const Pages& pages, const PageNames& names);
     static void keepCopyBeforeFormat2(const platform::FileRead& current);
     static void backupExisting(const platform::FileRead& current);
-    static void pruneBackups();
 
     Pages pages_;
     PageNames pageNames_;

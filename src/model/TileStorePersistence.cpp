@@ -287,17 +287,25 @@ void TileStore::pruneBackups()
     const QDir dir(backupsDir());
     if (!dir.exists())
         return;
-    QStringList candidates;
+    QStringList backups;
+    QStringList damagedCopies;
     for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (name.startsWith(backupPrefix()) && name != QLatin1String("tiles-before-format2.json"))
-            candidates.append(name);
+            backups.append(name);
+        else if (name.startsWith(damagedDeckCopyPrefix()))
+            damagedCopies.append(name);
     }
-    if (candidates.size() <= backupsKept)
-        return;
-    std::sort(candidates.begin(), candidates.end(),
-              [](const QString& a, const QString& b) { return pruneSortKey(a) < pruneSortKey(b); });
-    for (qsizetype i = 0; i < candidates.size() - backupsKept; ++i)
-        QFile::remove(dir.filePath(candidates.at(i)));
+    // Each kind keeps its own ten: a run of damaged files never pushes out a layout.
+    const auto keepNewest = [&dir](QStringList& names, const auto& sortKey) {
+        if (names.size() <= backupsKept)
+            return;
+        std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return sortKey(a) < sortKey(b); });
+        for (qsizetype i = 0; i < names.size() - backupsKept; ++i)
+            QFile::remove(dir.filePath(names.at(i)));
+    };
+    keepNewest(backups, pruneSortKey);
+    // Damaged copies are named prefix + stamp + "-" + digest: name order is time order.
+    keepNewest(damagedCopies, [](const QString& name) { return name; });
 }
 
 QList<TileStore::BackupEntry> TileStore::availableBackups()

@@ -35,4 +35,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions = std::nullopt,
                          QString* error = nullptr);
 
+// Sets the modification time of the regular file at `path` (not a link) to now. Needs only
+// ownership, not write permission. False when it could not.
+bool touchFile(const QString& path);
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "model/DeckSettings.h"
 #include "model/StarterPage.h"
 #include "model/TileStore.h"
+#include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/SyncedFolder.h"
 #include "platform/UserDefaults.h"
@@ -316,10 +317,11 @@ void CloudDeck::send(std::function<void()> done, bool keepDamagedCopy)
         const QString name = platform::computerName();
         if (!name.isEmpty())
             file.sourceName = name;
-        const auto result = CloudDeckFile::write(file, request);
+        QString failure;
+        const auto result = CloudDeckFile::write(file, request, &failure);
         QMetaObject::invokeMethod(
             this,
-            [this, result, revision, local, done] {
+            [this, result, failure, revision, local, done] {
                 using R = CloudDeckFile::WriteResult;
                 if (result == R::changedSinceRead) {
                     // The file moved on since this cycle read it: look again before writing.
@@ -327,6 +329,10 @@ void CloudDeck::send(std::function<void()> done, bool keepDamagedCopy)
                     done();
                     return;
                 }
+                // One line for a failure that goes on cycle after cycle, until a write succeeds.
+                if (result == R::failed && failure != loggedWriteFailure_)
+                    logLine(QStringLiteral("could not write the deck file in the synced folder (") + failure + u')');
+                loggedWriteFailure_ = result == R::failed ? failure : QString();
                 if (result == R::written) {
                     defaults().setValue(revisionKey, revision);
                     defaults().setValue(fileFingerprintKey, local);

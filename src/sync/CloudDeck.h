@@ -63,7 +63,7 @@ public:
     // The date under "cloudDeckLayoutEdit"; none when absent or unreadable.
     std::optional<QDateTime> layoutEditedAt() const;
 
-    // The tile editor installs whether its window is shown or minimised: an update waits then.
+    // Start-up installs whether the tile editor's window is shown or minimised: an update waits then.
     void setEditorShowing(std::function<bool()> showing) { config_.editorShowing = std::move(showing); }
 
     // Waits until the worker has nothing queued (tests, shutdown).
@@ -102,6 +102,8 @@ private:
     QMetaObject::Connection wake_;
     QTimer* pendingSend_ = nullptr;
     QList<qint64> cycleStamp_;
+    // The last write failure logged; empty after a write that succeeded.
+    QString loggedWriteFailure_;
 
     QThreadPool queue_;
     // Worker thread only.

@@ -1,17 +1,19 @@
 #include "sync/CloudDeckFile.h"
 
 #include "model/DeckFormat.h"
+#include "model/TileStore.h"
+#include "platform/FileAccess.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/SyncedFolder.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -90,12 +92,11 @@ CloudRemote CloudDeckFile::readRemote(const QString& root)
     if (stamp.isEmpty())
         return only(Kind::failed);
 
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    // Anything but a regular file of a size a deck file may have is no file we can read.
+    const platform::FileRead in = platform::readRegularFile(path, DeckTransfer::maxFileBytes);
+    if (!in.ok())
         return only(Kind::failed);
-    const QByteArray bytes = in.read(DeckTransfer::maxFileBytes + 1);
-    if (in.error() != QFileDevice::NoError)
-        return only(Kind::failed);
+    const QByteArray& bytes = in.bytes;
     // Conflict copies a sync tool leaves beside the file hold another machine's deck: they are
     // never read or removed here.
 
@@ -114,40 +115,70 @@ CloudRemote CloudDeckFile::readRemote(const QString& root)
     return result;
 }
 
-CloudDeckFile::WriteResult CloudDeckFile::write(const DeckTransfer::DeckFile& deck, const WriteRequest& request)
+CloudDeckFile::WriteResult CloudDeckFile::write(const DeckTransfer::DeckFile& deck, const WriteRequest& request,
+                                                QString* error)
 {
-    if (request.root.isEmpty() || !QFileInfo(request.root).isDir())
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
         return WriteResult::failed;
+    };
+    if (request.root.isEmpty() || !QFileInfo(request.root).isDir())
+        return fail(QStringLiteral("there is no synced folder"));
     const QByteArray bytes = DeckTransfer::encode(deck);
     if (bytes.isEmpty())
-        return WriteResult::failed;
+        return fail(QStringLiteral("the deck could not be encoded"));
+    // Never a file that the reader on the other side, or ours next cycle, would refuse.
+    if (const QString problem = DeckTransfer::sizeProblem(deck, bytes); !problem.isEmpty())
+        return fail(problem);
     const QString dir = folder(request.root);
-    if (!QDir().mkpath(dir) || !isSafePlace(dir))
-        return WriteResult::failed;
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("couldn't create ") + dir);
+    if (!isSafePlace(dir))
+        return fail(dir + QStringLiteral(" is not private to this user"));
     const QString path = file(request.root);
     if (QFileInfo::exists(path) && !isSafePlace(path))
-        return WriteResult::failed;
+        return fail(path + QStringLiteral(" is not private to this user"));
 
     QLockFile lock(lockFile(request.root));
     lock.setStaleLockTime(lockStaleMs);
     if (!lock.tryLock(lockWaitMs))
-        return WriteResult::failed;
+        return fail(QStringLiteral("another program holds ") + lockFile(request.root));
     if (platform::fileStamp(path) != request.expectedStamp)
         return WriteResult::changedSinceRead;
 
     if (request.keepDamagedCopy && QFileInfo::exists(path)) {
-        const QString copy = request.backupsDir + QStringLiteral("/Deck-damaged-")
-                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))
-                             + QStringLiteral(".pallavoro");
-        QDir().mkpath(request.backupsDir);
-        QFile::remove(copy);
-        if (!QFile::copy(path, copy))
-            return WriteResult::failed;
-        logLine(QStringLiteral("the unreadable deck file in the sync folder was kept as ") + copy);
+        QString reason;
+        if (!keepDamagedCopy(path, request.backupsDir, &reason))
+            return fail(QStringLiteral("the unreadable deck file could not be kept (") + reason + u')');
     }
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return WriteResult::failed;
+    QString reason;
+    if (!platform::writeFileAtomically(path, bytes, std::nullopt, &reason))
+        return fail(reason);
     return WriteResult::written;
+}
+
+bool CloudDeckFile::keepDamagedCopy(const QString& path, const QString& backupsDir, QString* error)
+{
+    const platform::FileRead damaged = platform::readRegularFile(path, DeckTransfer::maxFileBytes);
+    if (!damaged.ok()) {
+        *error = damaged.reason;
+        return false;
+    }
+    // Named by its content, so the same damaged file is kept once however often it is met.
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(damaged.bytes, QCryptographicHash::Sha256).left(8).toHex());
+    const QString suffix = u'-' + digest + QStringLiteral(".pallavoro");
+    const QString prefix = TileStore::damagedDeckCopyPrefix();
+    if (!QDir(backupsDir).entryList({prefix + QStringLiteral("*") + suffix}, QDir::Files | QDir::Hidden).isEmpty())
+        return true;
+    const QString copy =
+        backupsDir + u'/' + prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + suffix;
+    QDir().mkpath(backupsDir);
+    if (!platform::writeFileAtomically(copy, damaged.bytes, damaged.permissions, error))
+        return false;
+    logLine(QStringLiteral("the unreadable deck file in the sync folder was kept as ") + copy);
+    TileStore::pruneBackups();
+    return true;
 }

@@ -43,11 +43,14 @@ public:
         bool keepDamagedCopy = false;
         QString backupsDir;
     };
-    static WriteResult write(const DeckTransfer::DeckFile& file, const WriteRequest& request);
+    // On failure `error` says why, in words for the log.
+    static WriteResult write(const DeckTransfer::DeckFile& file, const WriteRequest& request, QString* error = nullptr);
 
     int stalePasses() const { return stalePasses_; }
 
 private:
+    static bool keepDamagedCopy(const QString& path, const QString& backupsDir, QString* error);
+
     struct LastRead {
         QList<qint64> stamp;
         CloudRemote remote;

@@ -6,6 +6,7 @@
 #include "model/TileJson.h"
 #include "model/TileStore.h"
 #include "model/TileWalk.h"
+#include "platform/FileAccess.h"
 #include "platform/Log.h"
 
 #include <QBuffer>
@@ -21,10 +22,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <cstring>
+#include <memory>
 
 namespace DeckTransfer {
 namespace {
@@ -37,6 +40,41 @@ const QSet<QString>& imageExtensions()
         QStringLiteral("webp"), QStringLiteral("icns"),
     };
     return set;
+}
+
+// The picture types an icon may be, told by their first bytes: the decoder to use and the
+// extension a file of that type gets.
+struct ImageType {
+    QByteArray decoder;
+    QString extension;
+};
+
+std::optional<ImageType> sniffImageType(const QByteArray& bytes)
+{
+    const auto at = [&](qsizetype offset, const char* magic) {
+        return bytes.mid(offset, qsizetype(std::strlen(magic))) == QByteArray(magic);
+    };
+    if (bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return ImageType{"png", QStringLiteral("png")};
+    if (bytes.startsWith(QByteArray("\xff\xd8\xff", 3)))
+        return ImageType{"jpeg", QStringLiteral("jpeg")};
+    if (at(0, "GIF87a") || at(0, "GIF89a"))
+        return ImageType{"gif", QStringLiteral("gif")};
+    if (bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4)))
+        return ImageType{"tiff", QStringLiteral("tiff")};
+    if (at(0, "BM"))
+        return ImageType{"bmp", QStringLiteral("bmp")};
+    if (at(0, "RIFF") && at(8, "WEBP"))
+        return ImageType{"webp", QStringLiteral("webp")};
+    if (at(0, "icns"))
+        return ImageType{"icns", QStringLiteral("icns")};
+    if (at(4, "ftyp")) {
+        for (const char* brand : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"}) {
+            if (at(8, brand))
+                return ImageType{"heif", QStringLiteral("heic")};
+        }
+    }
+    return std::nullopt;
 }
 
 bool isSupportedGrid(int columns, int rows)
@@ -106,69 +144,14 @@ bool isStrictBase64(const QString& text)
     return true;
 }
 
-// Counts of a file's structure before any tile is decoded.
-struct Budget {
-    bool ok = true;
-    int sceneSteps = 0;
-};
-
-void checkAction(const QJsonValue& value, int depth, Budget& budget);
-
-void checkTile(const QJsonValue& value, int depth, Budget& budget)
+// Base64 text of the icons: the part of a file that is not the deck's layout.
+qint64 iconTextBytes(const QJsonValue& icons)
 {
-    if (!budget.ok || !value.isObject())
-        return;
-    const QJsonValue action = value.toObject().value(QStringLiteral("action"));
-    if (action.isObject())
-        checkAction(action, depth, budget);
-}
-
-void checkAction(const QJsonValue& value, int depth, Budget& budget)
-{
-    if (depth > maxNesting) {
-        budget.ok = false;
-        return;
-    }
-    const QJsonObject action = value.toObject();
-    const QJsonValue folder = action.value(QStringLiteral("folder")).toObject().value(QStringLiteral("tiles"));
-    if (folder.isArray()) {
-        const QJsonArray tiles = folder.toArray();
-        if (tiles.size() > maxFolderChildren) {
-            budget.ok = false;
-            return;
-        }
-        for (const QJsonValue& tile : tiles)
-            checkTile(tile, depth + 1, budget);
-    }
-    const QJsonValue steps = action.value(QStringLiteral("sequence")).toObject().value(QStringLiteral("steps"));
-    if (steps.isArray()) {
-        const QJsonArray list = steps.toArray();
-        budget.sceneSteps += int(list.size());
-        if (budget.sceneSteps > maxSceneSteps) {
-            budget.ok = false;
-            return;
-        }
-        for (const QJsonValue& step : list)
-            checkAction(step, depth + 1, budget);
-    }
-}
-
-bool withinBounds(const QJsonArray& pages)
-{
-    if (pages.size() > maxPages)
-        return false;
-    for (const QJsonValue& page : pages) {
-        const QJsonArray cells = page.toArray();
-        if (cells.size() > maxSlotsPerPage)
-            return false;
-        for (const QJsonValue& tile : cells) {
-            Budget budget;
-            checkTile(tile, 0, budget);
-            if (!budget.ok)
-                return false;
-        }
-    }
-    return true;
+    qint64 total = 0;
+    const QJsonObject object = icons.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        total += it.value().toString().size();
+    return total;
 }
 
 std::optional<DeckFile> fail(TransferError* error, TransferError reason)
@@ -243,6 +226,9 @@ std::optional<DeckFile> decode(const QByteArray& bytes, TransferError* error)
     if (*format > 2)
         return fail(error, E::newerFormat);
 
+    if (bytes.size() - iconTextBytes(root.value(QStringLiteral("icons"))) > maxLayoutBytes)
+        return fail(error, E::unreadable);
+
     DeckFile file;
     file.format = *format;
     const QJsonValue app = root.value(QStringLiteral("app"));
@@ -264,7 +250,7 @@ std::optional<DeckFile> decode(const QByteArray& bytes, TransferError* error)
     file.gridRows = *rows;
 
     const QJsonValue pagesValue = root.value(QStringLiteral("pages"));
-    if (!pagesValue.isArray() || !withinBounds(pagesValue.toArray()))
+    if (!pagesValue.isArray())
         return fail(error, E::unreadable);
     for (const QJsonValue& pageValue : pagesValue.toArray()) {
         auto page = TileJson::decodePage(pageValue);
@@ -324,6 +310,16 @@ std::optional<DeckFile> decode(const QByteArray& bytes, TransferError* error)
     return file;
 }
 
+QString sizeProblem(const DeckFile& file, const QByteArray& bytes)
+{
+    qint64 iconText = 0;
+    for (const QByteArray& icon : file.icons)
+        iconText += (icon.size() + 2) / 3 * 4;
+    if (bytes.size() > maxFileBytes || bytes.size() - iconText > maxLayoutBytes)
+        return QStringLiteral("Your deck is larger than one deck file can hold.");
+    return QString();
+}
+
 QSet<QString> customIconNames(const Pages& pages)
 {
     QSet<QString> names;
@@ -357,12 +353,11 @@ DeckFile snapshot(const Pages& pages, const PageNames& names, int gridColumns, i
         if (!IconResolver::isPlainFileName(name))
             continue;
         const QString path = iconsDir + u'/' + name;
-        const QFileInfo info(path);
-        if (info.isSymLink() || !info.isFile() || info.size() > maxIconBytes)
+        if (QFileInfo(path).isSymLink())
             continue;
-        QFile icon(path);
-        if (icon.open(QIODevice::ReadOnly))
-            file.icons.insert(name, icon.readAll());
+        const platform::FileRead icon = platform::readRegularFile(path, maxIconBytes);
+        if (icon.ok())
+            file.icons.insert(name, icon.bytes);
     }
     const PageNames normalized = DeckFormat::normalizedNames(names, int(pages.size()));
     file.format = DeckFormat::requiredFormat(pages, normalized);
@@ -382,15 +377,14 @@ bool exportTo(const QString& path, QString* error)
 {
     const TileStore& store = TileStore::shared();
     const DeckSettings& settings = DeckSettings::shared();
-    const QByteArray bytes =
-        encode(snapshot(store.pages(), store.pageNames(), settings.gridColumns(), settings.gridRows()));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    const DeckFile file = snapshot(store.pages(), store.pageNames(), settings.gridColumns(), settings.gridRows());
+    const QByteArray bytes = encode(file);
+    if (const QString problem = sizeProblem(file, bytes); !problem.isEmpty()) {
         if (error)
-            *error = out.errorString();
+            *error = problem;
         return false;
     }
-    return true;
+    return platform::writeFileAtomically(path, bytes, std::nullopt, error);
 }
 
 std::optional<Prepared> read(const QString& path, TransferError* error)
@@ -400,12 +394,12 @@ std::optional<Prepared> read(const QString& path, TransferError* error)
             *error = reason;
         return std::nullopt;
     };
-    QFile in(path);
-    if (QFileInfo(path).size() > maxFileBytes || !in.open(QIODevice::ReadOnly))
+    // A pipe or device chosen in the panel is refused before anything waits on it.
+    const platform::FileRead in = platform::readRegularFile(path, maxFileBytes);
+    if (!in.ok())
         return refuse(TransferError::unreadable);
-    const QByteArray bytes = in.read(maxFileBytes + 1);
     TransferError reason = TransferError::unreadable;
-    auto deck = decode(bytes, &reason);
+    auto deck = decode(in.bytes, &reason);
     if (!deck)
         return refuse(reason);
     Prepared prepared;
@@ -426,16 +420,27 @@ std::optional<VettedIcon> vet(const QByteArray& bytes)
 {
     if (bytes.size() > maxIconBytes)
         return std::nullopt;
+    const auto type = sniffImageType(bytes);
+    if (!type)
+        return std::nullopt;
+
+    // The decoder is the one for the type the bytes show, and only that one: no other reader
+    // (among them one that renders documents naming other files) ever sees the bytes.
+    auto pinnedReader = [&](QBuffer& buffer) {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        auto reader = std::make_unique<QImageReader>(&buffer, type->decoder);
+        reader->setAutoDetectImageFormat(false);
+        reader->setDecideFormatFromContent(false);
+        reader->setAllocationLimit(IconNormalizer::kAllocationLimitMB);
+        return reader;
+    };
 
     QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(IconNormalizer::kAllocationLimitMB);
-    if (!reader.canRead())
+    const auto reader = pinnedReader(buffer);
+    if (!reader->canRead())
         return std::nullopt;
-    int frames = reader.imageCount();
+    int frames = reader->imageCount();
     if (frames == 0)
         frames = 1;  // the format does not count its frames: one picture
     if (frames < 1 || frames > maxFrames)
@@ -446,9 +451,9 @@ std::optional<VettedIcon> vet(const QByteArray& bytes)
     qint64 chosenPixels = 0;
     int largestSide = 0;
     for (int i = 0; i < frames; ++i) {
-        if (i > 0 && !reader.jumpToNextImage())
+        if (i > 0 && !reader->jumpToNextImage())
             break;
-        const QSize size = reader.size();
+        const QSize size = reader->size();
         if (size.width() <= 0 || size.height() <= 0)
             return std::nullopt;
         const qint64 pixels = qint64(size.width()) * size.height();
@@ -460,32 +465,27 @@ std::optional<VettedIcon> vet(const QByteArray& bytes)
         }
         largestSide = std::max({largestSide, size.width(), size.height()});
     }
-    const QString extension = QString::fromLatin1(reader.format()).toLower();
 
     auto readChosen = [&](bool reduce) -> QImage {
         QBuffer again;
-        again.setData(bytes);
-        again.open(QIODevice::ReadOnly);
-        QImageReader frameReader(&again);
-        frameReader.setDecideFormatFromContent(true);
-        frameReader.setAllocationLimit(IconNormalizer::kAllocationLimitMB);
+        const auto frameReader = pinnedReader(again);
         for (int i = 0; i < chosen; ++i) {
-            if (!frameReader.jumpToNextImage())
+            if (!frameReader->jumpToNextImage())
                 return QImage();
         }
         if (reduce) {
-            frameReader.setAutoTransform(true);
-            const QSize size = frameReader.size();
+            frameReader->setAutoTransform(true);
+            const QSize size = frameReader->size();
             if (size.width() > largestReencodedSide || size.height() > largestReencodedSide)
-                frameReader.setScaledSize(size.scaled(largestReencodedSide, largestReencodedSide, Qt::KeepAspectRatio));
+                frameReader->setScaledSize(size.scaled(largestReencodedSide, largestReencodedSide, Qt::KeepAspectRatio));
         }
-        return frameReader.read();
+        return frameReader->read();
     };
 
-    if (imageExtensions().contains(extension) && largestSide <= largestKeptSide) {
+    if (largestSide <= largestKeptSide) {
         if (readChosen(false).isNull())
             return std::nullopt;
-        return VettedIcon{bytes, extension};
+        return VettedIcon{bytes, type->extension};
     }
     const QImage reduced = readChosen(true);
     if (reduced.isNull())
@@ -531,19 +531,21 @@ std::optional<QString> storeIcon(const VettedIcon& icon, const QString& nameInFi
         const QString path = iconsDir + u'/' + candidate;
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink()) {
-            QSaveFile out(path);
-            if (out.open(QIODevice::WriteOnly) && out.write(icon.bytes) == icon.bytes.size() && out.commit())
+            QString error;
+            if (platform::writeFileAtomically(path, icon.bytes, std::nullopt, &error))
                 return candidate;
-            logLine(QStringLiteral("deck import couldn't write an icon: ") + out.errorString());
+            logLine(QStringLiteral("deck import couldn't write an icon: ") + error);
             continue;
         }
         // Something is there: ours to reuse only when it is a regular file with the same bytes.
+        // Reading is all the comparison needs, so a read-only copy is reused too.
         if (info.isSymLink() || !info.isFile() || info.size() != icon.bytes.size())
             continue;
-        QFile existing(path);
-        if (!existing.open(QIODevice::ReadWrite) || existing.readAll() != icon.bytes)
+        const platform::FileRead existing = platform::readRegularFile(path, icon.bytes.size());
+        if (!existing.ok() || existing.bytes != icon.bytes)
             continue;
-        existing.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        // Only a hint for the icon clean-up: a file whose date cannot be set is still the icon.
+        platform::touchFile(path);
         return candidate;
     }
     return std::nullopt;

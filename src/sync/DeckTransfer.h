@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Tile.h"
+#include "platform/FileAccess.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,14 +33,11 @@ struct DeckFile {
 enum class TransferError { unreadable, newerFormat, empty };
 QString description(TransferError error);
 
-// Bounds on what a file may hold, well above any real deck; past one the file is unreadable.
+// Bounds on what a file may hold; past one the file is unreadable. The deck without its icons
+// may be as large as a tiles file may be (its form is the tiles file's, compact), so every deck
+// the store can hold travels; nesting is bounded by the JSON reader, as in the tiles file.
 inline constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
-inline constexpr int maxPages = 1000;
-inline constexpr int maxSlotsPerPage = 1000;
-inline constexpr int maxFolderChildren = 1000;
-// Steps of one scene, nested scenes counted through.
-inline constexpr int maxSceneSteps = 1000;
-inline constexpr int maxNesting = 16;
+inline constexpr qint64 maxLayoutBytes = platform::maxStoredFileBytes;
 
 // Icon limits.
 inline constexpr qint64 maxIconBytes = 20'000'000;
@@ -54,6 +52,9 @@ QByteArray encode(const DeckFile& file);
 // Nothing on failure, with the reason in `error`: newerFormat for a format above 2 (nothing
 // else looked at), unreadable for everything else.
 std::optional<DeckFile> decode(const QByteArray& bytes, TransferError* error = nullptr);
+// Why `bytes`, the encoding of `file`, would be refused by `decode` for its size; empty when
+// it would not. Writers check this so that they never leave a file no reader takes.
+QString sizeProblem(const DeckFile& file, const QByteArray& bytes);
 
 // What the import question tells about a file.
 struct Prepared {

@@ -4,6 +4,8 @@
 #include "app/SingleInstance.h"
 #include "deck/DeckView.h"
 #include "deck/EditModeState.h"
+#include "editor/EditorWindowController.h"
+#include "model/DeckFormat.h"
 #include "settings/SettingsWindowController.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
@@ -12,6 +14,7 @@
 #include "styles/OrbitController.h"
 #include "styles/RailController.h"
 #include "styles/StyleCoordinator.h"
+#include "sync/CloudDeck.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
@@ -644,6 +647,36 @@ private slots:
         QVERIFY(window.isVisible());
         qApp->removeEventFilter(&delegate);
         settings->close();
+    }
+
+    // Start-up tells the sync about the tile editor: an incoming deck waits while its window
+    // is open, and is taken over once it is closed.
+    void anIncomingDeckWaitsWhileTheEditorIsOpen()
+    {
+        AppDelegate::wireServices();
+        TileStore::shared().replace({page({app(QStringLiteral("Local"))})}, {});
+        CloudDeck& cloud = CloudDeck::shared();
+        // Keeping the other side's deck: the next one that differs is taken over.
+        cloud.turnOn(CloudDeck::Side::remote, CloudRemote());
+        CloudRemote remote;
+        remote.kind = CloudRemote::Kind::deck;
+        remote.file = DeckTransfer::snapshot({page({app(QStringLiteral("Remote"))})}, {}, 3, 3);
+        remote.fingerprint = DeckFormat::fingerprint(remote.file.pages, 3, 3, {});
+        bool done = false;
+
+        EditorWindowController::show(TileAddress{0, 0, std::nullopt});
+        QVERIFY(EditorWindowController::isOpen());
+        cloud.reconcile(remote, [&done] { done = true; });
+        QVERIFY(done);
+        QCOMPARE(cloud.status(), QStringLiteral("Update waiting until you finish editing…"));
+        QCOMPARE(TileStore::shared().pages().at(0).at(0).label, QStringLiteral("Local"));
+
+        EditorWindowController::dismiss();
+        done = false;
+        cloud.reconcile(remote, [&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
+        QCOMPARE(TileStore::shared().pages().at(0).at(0).label, QStringLiteral("Remote"));
+        cloud.turnOff();
     }
 
     void quitSavesThePendingEdit()

@@ -2,10 +2,15 @@
 // its own and returns at once.
 #include "platform/Services.h"
 #include "platform/Sounds.h"
+#include "support/SmallDisk.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <X11/XKBlib.h>
@@ -62,6 +67,23 @@ private slots:
         QVERIFY(waitForEvent("'new' on sink-input", 10000));
         sounds.playClick(1.0);
         QVERIFY(waitForEvent("'new' on sink-input", 10000));
+    }
+
+    // The click is copied into the cache to be played: no room there leaves no empty copy.
+    void aFullCacheLeavesNoEmptyClick()
+    {
+        SmallDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.error()));
+        const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(disk.path()));
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QVERIFY(dir.startsWith(disk.path()));
+        QVERIFY(QDir().mkpath(dir));
+        disk.fill();
+        platform::Sounds::createDefault()->playClick(0.4);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/click.wav")));
+        qputenv("XDG_CACHE_HOME", cache);
     }
 
     // The refusal beep is the desktop's bell: the X server reports each ring to whoever asks.

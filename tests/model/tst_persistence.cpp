@@ -596,6 +596,24 @@ private slots:
         QVERIFY(files.contains(QStringLiteral("tiles-before-format2.json")));
     }
 
+    // Copies of a synced deck file that could not be read go with the backups, ten of them,
+    // and never push a layout out.
+    void damagedDeckCopiesArePrunedApart()
+    {
+        const QString dir = TileStore::backupsDir() + QLatin1Char('/');
+        for (int i = 10; i < 22; ++i)
+            writeFile(dir + QStringLiteral("Deck-damaged-202001%1-120000-0123456789abcdef.pallavoro").arg(i), "x");
+        for (int i = 0; i < 9; ++i)
+            writeFile(dir + QStringLiteral("tiles-2020010%1-120000.json").arg(i), "x");
+        TileStore::saveBackup({{app("A")}}, {});
+        const QStringList files = backupFolder();
+        QCOMPARE(files.filter(QStringLiteral("tiles-")).size(), 10);
+        const QStringList damaged = files.filter(QStringLiteral("Deck-damaged-"));
+        QCOMPARE(damaged.size(), 10);
+        QVERIFY(!damaged.contains(QStringLiteral("Deck-damaged-20200110-120000-0123456789abcdef.pallavoro")));
+        QVERIFY(!damaged.contains(QStringLiteral("Deck-damaged-20200111-120000-0123456789abcdef.pallavoro")));
+    }
+
     void anExplicitBackupAlwaysLands()
     {
         for (int attempt = 0; attempt < 5; ++attempt) {

@@ -9,10 +9,20 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-SmallDisk::SmallDisk(qint64 bytes)
+SmallDisk::SmallDisk(qint64 bytes) : path_(dir_.path())
+{
+    mount(bytes);
+}
+
+SmallDisk::SmallDisk(qint64 bytes, const QString& at) : path_(at)
+{
+    mount(bytes);
+}
+
+void SmallDisk::mount(qint64 bytes)
 {
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-    if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) == 0)
+    if (::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", 0, options.constData()) == 0)
         mounted_ = true;
     else
         error_ = QString::fromLocal8Bit(std::strerror(errno));
@@ -21,17 +31,22 @@ SmallDisk::SmallDisk(qint64 bytes)
 SmallDisk::~SmallDisk()
 {
     if (mounted_)
-        ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+        ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+}
+
+bool SmallDisk::makeReadOnly()
+{
+    return mounted_ && ::mount(nullptr, QFile::encodeName(path_).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 void SmallDisk::fill(qint64 room)
 {
-    QFile spacer(dir_.path() + QStringLiteral("/spacer"));
+    QFile spacer(path_ + QStringLiteral("/spacer"));
     if (room > 0 && spacer.open(QIODevice::WriteOnly)) {
         spacer.write(QByteArray(qsizetype(room), 'x'));
         spacer.close();
     }
-    const QByteArray path = QFile::encodeName(dir_.path() + QStringLiteral("/filler"));
+    const QByteArray path = QFile::encodeName(path_ + QStringLiteral("/filler"));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;

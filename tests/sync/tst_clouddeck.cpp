@@ -8,6 +8,7 @@
 #include "platform/fake/FakeSyncedFolder.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 #include "sync/CloudDeck.h"
 #include "sync/DateText.h"
@@ -61,10 +62,10 @@ class CloudDeckTest : public QObject {
 
     QString deckPath() const { return CloudDeckFile::file(root); }
 
-    std::unique_ptr<CloudDeck> makeDeck(bool localIsReal, std::function<bool()> editor = {})
+    std::unique_ptr<CloudDeck> makeDeck(bool localIsReal, std::function<bool()> editor = {}, int startDelayMs = 10)
     {
         CloudDeck::Config config;
-        config.startDelayMs = 10;
+        config.startDelayMs = startDelayMs;
         config.periodMs = 60'000;
         config.editDelayMs = 20;
         config.now = [] { return fixedNow; };
@@ -314,6 +315,58 @@ private slots:
         QVERIFY(!env->defaults().values.contains(QStringLiteral("cloudDeckRevision")));
     }
 
+    // A folder with room for the lock file only: nothing is recorded as sent, one log line
+    // however many cycles fail, and the first cycle with room writes the deck.
+    void aFullFolderRecordsNothingAndTriesAgain()
+    {
+        SmallDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.error()));
+        const QString fullRoot = disk.path() + QStringLiteral("/drive");
+        QVERIFY(QDir().mkpath(CloudDeckFile::folder(fullRoot)));
+        synced->setRoot(fullRoot);
+        disk.fill(4096);
+        store("cloudDeckFingerprint", QStringLiteral("kept"));
+        const auto deck = makeDeck(true);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(cycle(*deck));
+            QCOMPARE(deck->status(), QStringLiteral("Couldn't save to iCloud Drive. Trying again shortly."));
+        }
+        QCOMPARE(stored("cloudDeckFingerprint").toString(), QStringLiteral("kept"));
+        QVERIFY(!env->defaults().values.contains(QStringLiteral("cloudDeckRevision")));
+        QVERIFY(!QFileInfo::exists(CloudDeckFile::file(fullRoot)));
+        const QStringList log = takeLog();
+        QCOMPARE(log.size(), 1);
+        QVERIFY(log.at(0).contains(QStringLiteral("No space left on device")));
+
+        QVERIFY(QFile::remove(disk.path() + QStringLiteral("/filler")));
+        QVERIFY(cycle(*deck));
+        QVERIFY(deck->status().startsWith(QStringLiteral("Last synced at ")));
+        QCOMPARE(stored("cloudDeckFingerprint").toString(), fp(localPages()));
+        QCOMPARE(DeckTransfer::decode(contents(CloudDeckFile::file(fullRoot)))->pages.at(0).at(0).label,
+                 QStringLiteral("Local"));
+        synced->setRoot(root);
+    }
+
+    // A deck of more pages than anyone would make is sent once and then read back as itself:
+    // no damaged copy, no rewrite.
+    void aLargeDeckIsSentOnce()
+    {
+        Pages pages;
+        for (int i = 0; i < 1001; ++i)
+            pages.append(page({app(QString::number(i))}));
+        TileStore::shared().replace(pages, {});
+        const auto deck = makeDeck(true);
+        QVERIFY(cycle(*deck));
+        const QList<qint64> sent = platform::fileStamp(deckPath());
+        QVERIFY(!sent.isEmpty());
+        QVERIFY(cycle(*deck));
+        QVERIFY(cycle(*deck));
+        QCOMPARE(platform::fileStamp(deckPath()), sent);
+        QVERIFY(QDir(TileStore::backupsDir()).entryList({QStringLiteral("Deck-damaged-*")}).isEmpty());
+        QVERIFY(deck->status().startsWith(QStringLiteral("Last synced at ")));
+    }
+
     void turnOffDuringSend()
     {
         const auto deck = makeDeck(true);
@@ -344,7 +397,9 @@ private slots:
     void requestsDuringACycleCollapse()
     {
         writeRemote(localPages(), exported);
-        const auto deck = makeDeck(true);
+        // The check after the start would count as a third request or not, depending on how
+        // fast the first cycle is: it comes long after this test.
+        const auto deck = makeDeck(true, {}, 60'000);
         deck->startIfOn();
         QSignalSpy cycles(deck.get(), &CloudDeck::reconciled);
         deck->check();

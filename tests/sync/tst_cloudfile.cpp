@@ -1,10 +1,13 @@
 #include "model/DeckFormat.h"
 #include "model/TileStore.h"
+#include "platform/FileAccess.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeFavoriteApps.h"
 #include "platform/fake/FakeSyncedFolder.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
+#include "support/NamedPipe.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 #include "sync/CloudDeckFile.h"
 
@@ -249,6 +252,83 @@ private slots:
         QCOMPARE(copies.size(), 1);
         QCOMPARE(contents(backups + u'/' + copies.at(0)), QByteArray("half a deck"));
         QCOMPARE(takeLog().filter(QStringLiteral("unreadable deck file")).size(), 1);
+    }
+
+    // The same damaged file met cycle after cycle is kept once; other damaged bytes again.
+    void aDamagedFileIsKeptOncePerContent()
+    {
+        const QString backups = env->tempPath() + QStringLiteral("/backups-once");
+        const DeckTransfer::DeckFile deck = *DeckTransfer::decode(deckBytes("W"));
+        for (const char* damaged : {"half a deck", "half a deck", "another half"}) {
+            put(deckPath(), damaged, true);
+            QCOMPARE(CloudDeckFile::write(deck, {root, platform::fileStamp(deckPath()), true, backups}),
+                     CloudDeckFile::WriteResult::written);
+        }
+        const QStringList copies = QDir(backups).entryList({QStringLiteral("Deck-damaged-*.pallavoro")}, QDir::Files, QDir::Name);
+        QCOMPARE(copies.size(), 2);
+        QStringList kept;
+        for (const QString& copy : copies)
+            kept.append(QString::fromLatin1(contents(backups + u'/' + copy)));
+        kept.sort();
+        QCOMPARE(kept, (QStringList{QStringLiteral("another half"), QStringLiteral("half a deck")}));
+        QCOMPARE(takeLog().filter(QStringLiteral("unreadable deck file")).size(), 2);
+    }
+
+    // A deck of more pages than anyone would make still reads back as the deck it is.
+    void aLargeDeckReadsBack()
+    {
+        Pages pages;
+        for (int i = 0; i < 1001; ++i)
+            pages.append(page({app(QString::number(i))}));
+        const DeckTransfer::DeckFile deck = DeckTransfer::snapshot(pages, {}, 3, 3);
+        QCOMPARE(CloudDeckFile::write(deck, {root, {}, false, {}}), CloudDeckFile::WriteResult::written);
+        CloudDeckFile file;
+        const CloudRemote remote = file.readRemote(root);
+        QCOMPARE(remote.kind, Kind::deck);
+        QCOMPARE(remote.file.pages.size(), 1001);
+    }
+
+    // A pipe in the file's place is no file to read, and nothing waits on it.
+    void aPipeInTheFilesPlaceFails()
+    {
+        QDir().mkpath(CloudDeckFile::folder(root));
+        NamedPipe pipe(deckPath());
+        QVERIFY(pipe.made());
+        CloudDeckFile file;
+        CloudRemote remote;
+        QVERIFY(pipe.returnsPromptly([&] { remote = file.readRemote(root); }));
+        QCOMPARE(remote.kind, Kind::failed);
+    }
+
+    // Room for the lock file, none for the deck: the old file stays whole and the write fails.
+    // The same when the copy of a damaged file has no room.
+    void aFullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("deck file") << false;
+        QTest::newRow("copy of a damaged file") << true;
+    }
+    void aFullDiskKeepsTheOldFile()
+    {
+        QFETCH(bool, damaged);
+        SmallDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.error()));
+        const QString fullRoot = disk.path() + QStringLiteral("/drive");
+        const QString old = damaged ? QStringLiteral("half a deck") : QString::fromLatin1(deckBytes("Old"));
+        put(CloudDeckFile::file(fullRoot), old.toLatin1());
+        const QString backups = disk.path() + QStringLiteral("/backups");
+        QVERIFY(QDir().mkpath(backups));
+        disk.fill(4096);
+        const DeckTransfer::DeckFile deck = *DeckTransfer::decode(deckBytes("New"));
+        QString error;
+        QCOMPARE(CloudDeckFile::write(deck, {fullRoot, platform::fileStamp(CloudDeckFile::file(fullRoot)), damaged, backups},
+                                      &error),
+                 CloudDeckFile::WriteResult::failed);
+        QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+        QCOMPARE(contents(CloudDeckFile::file(fullRoot)), old.toLatin1());
+        QCOMPARE(QDir(CloudDeckFile::folder(fullRoot)).entryList(QDir::Files | QDir::Hidden), QStringList{"Deck.pallavoro"});
+        QVERIFY(QDir(backups).isEmpty());
     }
 
     void conflictCopiesUntouched()

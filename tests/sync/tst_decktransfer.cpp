@@ -5,6 +5,8 @@
 #include "platform/fake/FakeFavoriteApps.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
+#include "support/NamedPipe.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 #include "sync/DeckTransfer.h"
 
@@ -94,6 +96,14 @@ QImage noise(int width, int height)
             line[x] = qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255);
     }
     return image;
+}
+
+// An SVG document that draws the picture at `path`.
+QByteArray svgNaming(const QString& path)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"64\" "
+           "height=\"64\"><image x=\"0\" y=\"0\" width=\"64\" height=\"64\" xlink:href=\""
+           + QFile::encodeName(path) + "\"/></svg>";
 }
 
 QByteArray smallPng()
@@ -283,27 +293,26 @@ private slots:
         QTest::newRow("names of numbers") << with("pageNames", QJsonArray{1}) << false << U;
         QTest::newRow("revision text") << with("revision", QStringLiteral("1")) << false << U;
 
+        // Whatever the tiles file may hold travels: no count of ours beyond the JSON reader's.
         QJsonArray manyPages;
-        for (int i = 0; i <= maxPages; ++i)
+        for (int i = 0; i < 1001; ++i)
             manyPages.append(QJsonArray());
-        QTest::newRow("too many pages") << with("pages", manyPages) << false << U;
+        QTest::newRow("1,001 pages") << with("pages", manyPages) << true << U;
         QJsonArray longPage;
         const QJsonObject empty = TileJson::encode(Tile());
-        for (int i = 0; i <= maxSlotsPerPage; ++i)
+        for (int i = 0; i < 1001; ++i)
             longPage.append(empty);
-        QTest::newRow("too many slots") << with("pages", QJsonArray{longPage}) << false << U;
-        QTest::newRow("too many folder children")
-            << with("pages", QJsonArray{QJsonArray{TileJson::encode(folder(QStringLiteral("F"), apps(maxFolderChildren + 1)))}})
-            << false << U;
-        QList<TileAction> steps(maxSceneSteps + 1, TileAction::nowPlaying());
-        QTest::newRow("too many steps")
-            << with("pages", QJsonArray{QJsonArray{TileJson::encode(Tile(QString(), TileIcon(), TileAction::sequence(steps)))}})
-            << false << U;
-        TileAction deep = TileAction::nowPlaying();
-        for (int i = 0; i <= maxNesting + 1; ++i)
-            deep = TileAction::sequence({deep});
-        QTest::newRow("too deep")
-            << with("pages", QJsonArray{QJsonArray{TileJson::encode(Tile(QString(), TileIcon(), deep))}}) << false << U;
+        QTest::newRow("1,001 slots") << with("pages", QJsonArray{longPage}) << true << U;
+        QTest::newRow("folder of 1,001")
+            << with("pages", QJsonArray{QJsonArray{TileJson::encode(folder(QStringLiteral("F"), apps(1001)))}}) << true << U;
+        const auto nested = [](int depth) {
+            TileAction action = TileAction::nowPlaying();
+            for (int i = 0; i < depth; ++i)
+                action = TileAction::sequence({action});
+            return QJsonArray{QJsonArray{TileJson::encode(Tile(QString(), TileIcon(), action))}};
+        };
+        QTest::newRow("scene in scene 20 deep") << with("pages", nested(20)) << true << U;
+        QTest::newRow("deeper than the JSON reader") << with("pages", nested(400)) << false << U;
         QTest::newRow("too large") << QByteArray(maxFileBytes + 1, ' ') << false << U;
     }
     void decodeTable()
@@ -386,6 +395,35 @@ private slots:
         QCOMPARE(error, TransferError::unreadable);
         QVERIFY(!read(env->tempPath(), &error));
         QCOMPARE(error, TransferError::unreadable);
+        NamedPipe pipe(env->tempPath() + QStringLiteral("/pipe.pallavoro"));
+        QVERIFY(pipe.made());
+        error = TransferError::empty;
+        QVERIFY(pipe.returnsPromptly([&] { QVERIFY(!read(pipe.path(), &error)); }));
+        QCOMPARE(error, TransferError::unreadable);
+    }
+
+    // The deck without its icons may be as large as a tiles file; the reader and the writers'
+    // check draw the line at the same byte.
+    void sizeBound_data()
+    {
+        QTest::addColumn<qint64>("over");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("at the limit") << qint64(0) << true;
+        QTest::newRow("one byte over") << qint64(1) << false;
+    }
+    void sizeBound()
+    {
+        QFETCH(qint64, over);
+        QFETCH(bool, fits);
+        DeckFile file;
+        file.exportedAt = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+        file.pages = {page({Tile(QStringLiteral("A"), TileIcon::custom(QStringLiteral("a.png")), TileAction::nowPlaying())})};
+        file.icons.insert(QStringLiteral("a.png"), QByteArray(30000, 'x'));
+        QByteArray bytes = encode(file);
+        const qint64 iconText = 40000;
+        bytes.insert(1, QByteArray(qsizetype(maxLayoutBytes + iconText - bytes.size() + over), ' '));
+        QCOMPARE(sizeProblem(file, bytes).isEmpty(), fits);
+        QCOMPARE(decode(bytes).has_value(), fits);
     }
 
     void vetTable_data()
@@ -409,7 +447,19 @@ private slots:
         QTest::newRow("4096 square png") << encoded(noise(4096, 4096), "png") << true << "png" << QSize(1024, 1024) << false;
         QTest::newRow("2048 x 1536 jpeg") << encoded(noise(2048, 1536), "jpeg") << true << "jpeg" << QSize(2048, 1536) << true;
         QTest::newRow("3000 x 1500 jpeg") << encoded(noise(3000, 1500), "jpeg") << true << "png" << QSize(1024, 512) << false;
-        QTest::newRow("unlisted format") << encoded(noise(20, 10), "ppm") << true << "png" << QSize(20, 10) << false;
+        QTest::newRow("unlisted format") << encoded(noise(20, 10), "ppm") << false << QString() << QSize() << false;
+        QTest::newRow("bmp") << encoded(noise(20, 10), "bmp") << true << "bmp" << QSize(20, 10) << true;
+        QTest::newRow("tiff") << encoded(noise(20, 10), "tiff") << true << "tiff" << QSize(20, 10) << true;
+        QTest::newRow("webp") << encoded(noise(20, 10), "webp") << true << "webp" << QSize(20, 10) << true;
+        QTest::newRow("svg") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                                           "<rect width=\"8\" height=\"8\" fill=\"red\"/></svg>")
+                             << false << QString() << QSize() << false;
+        const QString picture = env->tempPath() + QStringLiteral("/private.png");
+        QFile local(picture);
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write(png);
+        local.close();
+        QTest::newRow("svg naming a local picture") << svgNaming(picture) << false << QString() << QSize() << false;
     }
     void vetTable()
     {
@@ -427,6 +477,16 @@ private slots:
         QImage image;
         QVERIFY(image.loadFromData(vetted->bytes));
         QCOMPARE(image.size(), size);
+    }
+
+    // A document that names a pipe would wait on it for good.
+    void anSvgNamingAPipeIsRefusedAtOnce()
+    {
+        NamedPipe pipe(env->tempPath() + QStringLiteral("/pipe.png"));
+        QVERIFY(pipe.made());
+        std::optional<VettedIcon> vetted;
+        QVERIFY(pipe.returnsPromptly([&] { vetted = vet(svgNaming(pipe.path())); }));
+        QVERIFY(!vetted);
     }
 
     void plainNames_data()
@@ -485,6 +545,37 @@ private slots:
         QCOMPARE(taken.readAll(), QByteArray("other bytes"));
         QVERIFY(QFileInfo(iconPath(QStringLiteral("dir.png"))).isDir());
         QVERIFY(takeLog().isEmpty());
+    }
+
+    // Comparing needs only reading: a read-only copy with the same bytes is the icon, even when
+    // its date cannot be set.
+    void aReadOnlyCopyWithTheSameBytesIsReused()
+    {
+        SmallDisk disk(256 * 1024, TileStore::iconsDir());
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system: ") + disk.error()));
+        const VettedIcon icon{smallPng(), QStringLiteral("png")};
+        writeIcon(QStringLiteral("same.png"), icon.bytes);
+        QVERIFY(disk.makeReadOnly());
+        QCOMPARE(storeIcon(icon, QStringLiteral("same.png")), std::optional<QString>(QStringLiteral("same.png")));
+        QVERIFY(takeLog().isEmpty());
+    }
+
+    // No room for an icon: its tiles get the automatic icon, and no empty file is left behind.
+    void iconsOnAFullDiskFallBackToAutomatic()
+    {
+        SmallDisk disk(256 * 1024, TileStore::iconsDir());
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.error()));
+        disk.fill();
+        DeckFile file;
+        file.pages = {page({Tile(QStringLiteral("a"), TileIcon::custom(QStringLiteral("good.png")), TileAction::nowPlaying())})};
+        file.icons.insert(QStringLiteral("good.png"), smallPng());
+        QCOMPARE(storeIcons(file).at(0).at(0).icon, TileIcon::automatic());
+        QCOMPARE(QDir(TileStore::iconsDir()).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
+        const QStringList log = takeLog();
+        QCOMPARE(log.size(), 2);  // the name in the file, then the digest name
+        QVERIFY(log.at(0).contains(QStringLiteral("deck import couldn't write an icon: No space left on device")));
     }
 
     void storeIconsRewritesNames()

@@ -2,10 +2,13 @@
 #include "model/DeckSettings.h"
 #include "model/StarterPage.h"
 #include "model/TileStore.h"
+#include "platform/FileAccess.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeFavoriteApps.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
+#include "support/NamedPipe.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 #include "sync/CommandUi.h"
 #include "sync/DeckCommands.h"
@@ -206,6 +209,39 @@ private slots:
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts.at(0).text, QStringLiteral("Couldn't export your deck."));
         QVERIFY(!alerts.at(0).informative.isEmpty());
+    }
+
+    // An earlier export of the same name survives a disk with no room for the new one.
+    void exportOnAFullDiskKeepsTheOldFile()
+    {
+        SmallDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.error()));
+        chosenFile = disk.path() + QStringLiteral("/My Deck.pallavoro");
+        DeckCommands::exportDeck();
+        QVERIFY(alerts.isEmpty());
+        const QByteArray earlier = platform::readRegularFile(chosenFile).bytes;
+        QVERIFY(DeckTransfer::decode(earlier));
+        disk.fill();
+        TileStore::shared().replace({page({app("Changed")})}, {});
+        DeckCommands::exportDeck();
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).text, QStringLiteral("Couldn't export your deck."));
+        QCOMPARE(alerts.at(0).informative, QStringLiteral("No space left on device"));
+        QCOMPARE(platform::readRegularFile(chosenFile).bytes, earlier);
+    }
+
+    // A pipe chosen in the panel is a damaged file, told at once.
+    void importOfAPipeIsRefusedAtOnce()
+    {
+        NamedPipe pipe(env->tempPath() + QStringLiteral("/pipe.pallavoro"));
+        QVERIFY(pipe.made());
+        chosenFile = pipe.path();
+        QVERIFY(pipe.returnsPromptly([] { DeckCommands::importDeck(); }));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.at(0).text, QStringLiteral("Couldn't import that deck."));
+        QCOMPARE(alerts.at(0).informative, DeckTransfer::description(DeckTransfer::TransferError::unreadable));
+        QCOMPARE(TileStore::shared().pages().at(0).at(0).label, QStringLiteral("Mine"));
     }
 
     // Export, then import on a wiped deck: the same layout and icons come back, the old deck is

@@ -2,10 +2,12 @@
 #include "platform/Services.h"
 #include "platform/linux/AutostartEntry.h"
 #include "support/LogCapture.h"
+#include "support/SmallDisk.h"
 #include "sync/DeckCommands.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +104,21 @@ private slots:
         QCOMPARE(item->setEnabled(false), QString());
         QVERIFY(!QFile::exists(path));
         QCOMPARE(item->setEnabled(false), QString());
+    }
+
+    // No room for the entry: an error, and no empty entry that would count as on.
+    void aFullDiskLeavesNoEntry()
+    {
+        const QString folder = config.path() + QStringLiteral("/autostart");
+        QVERIFY(QDir().mkpath(folder));
+        SmallDisk disk(256 * 1024, folder);
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.error()));
+        disk.fill();
+        auto item = platform::LoginItem::createDefault();
+        QCOMPARE(item->setEnabled(true), QStringLiteral("No space left on device"));
+        QCOMPARE(item->status(), platform::LoginItem::Status::notRegistered);
+        QVERIFY(!QFileInfo::exists(platform::AutostartEntry::path()));
     }
 
     void folderInTheWayIsLogged()

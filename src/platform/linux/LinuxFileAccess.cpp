@@ -101,6 +101,15 @@ FileRead readRegularFile(const QString& path, qint64 limit)
     return result;
 }
 
+bool touchFile(const QString& path)
+{
+    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW)};
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return ::futimens(file.fd, nullptr) == 0;
+}
+
 bool writeFileAtomically(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions, QString* error)
 {

@@ -1,11 +1,11 @@
 #include "platform/LoginItem.h"
 #include "platform/linux/AutostartEntry.h"
+#include "platform/FileAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace platform {
@@ -58,12 +58,12 @@ QByteArray AutostartEntry::contents(const QString& program)
 bool AutostartEntry::isEnabled(const QString& file)
 {
     const QFileInfo info(file);
-    if (info.isSymLink() || !info.isFile())
+    if (info.isSymLink())
         return false;
-    QFile entry(file);
-    if (!entry.open(QIODevice::ReadOnly))
+    const FileRead entry = readRegularFile(file);
+    if (!entry.ok())
         return false;
-    const QList<QByteArray> lines = entry.readAll().split('\n');
+    const QList<QByteArray> lines = entry.bytes.split('\n');
     for (const QByteArray& line : lines) {
         if (line.trimmed() == "Hidden=true")
             return false;
@@ -96,12 +96,9 @@ public:
             return QStringLiteral("%1 is a folder").arg(file);
         if (!QDir().mkpath(info.absolutePath()))
             return QStringLiteral("couldn't create %1").arg(info.absolutePath());
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return out.errorString();
-        out.write(AutostartEntry::contents(QCoreApplication::applicationFilePath()));
-        if (!out.commit())
-            return out.errorString();
+        QString error;
+        if (!writeFileAtomically(file, AutostartEntry::contents(QCoreApplication::applicationFilePath()), std::nullopt, &error))
+            return error;
         return QString();
     }
 };

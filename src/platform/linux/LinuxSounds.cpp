@@ -1,11 +1,11 @@
 #include "platform/Sounds.h"
+#include "platform/FileAccess.h"
 #include "platform/linux/Spawn.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
@@ -70,12 +70,8 @@ private:
         if (dir.isEmpty() || !QDir().mkpath(dir))
             return {};
         const QString path = dir + QStringLiteral("/click.wav");
-        QFile existing(path);
-        if (!(existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)) {
-            QSaveFile out(path);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-                return {};
-        }
+        if (readRegularFile(path, bytes.size()).bytes != bytes && !writeFileAtomically(path, bytes))
+            return {};
         file_ = path;
         return file_;
     }
