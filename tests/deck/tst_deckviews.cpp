@@ -273,6 +273,36 @@ private slots:
         QVERIFY(deck->pages()[0]->isEnabled());
     }
 
+    void starterHintShowsWhole_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("twoLines");
+        const QString keys = QStringLiteral("Ctrl+Alt+Space brings it forward. Right-click a tile to edit it.");
+        QTest::newRow("narrowest deck") << 332.0 << StarterHintView::text << false;
+        QTest::newRow("narrowest deck, spelled-out keys") << 332.0 << keys << false;
+        QTest::newRow("wide deck") << 512.0 << keys << false;
+        QTest::newRow("too long for one line") << 332.0 << keys + QStringLiteral(" ") + keys << true;
+    }
+    void starterHintShowsWhole()
+    {
+        QFETCH(double, width);
+        QFETCH(QString, text);
+        QFETCH(bool, twoLines);
+        const StarterHintView::Layout look = StarterHintView::layout(width, text);
+        QCOMPARE(look.twoLines, twoLines);
+        const QFontMetricsF metrics(look.font);
+        if (!twoLines)
+            QVERIFY(metrics.horizontalAdvance(text) <= look.textRect.width());
+        else
+            QVERIFY(2 * metrics.height() <= look.textRect.height());
+        QVERIFY(look.font.pixelSize() >= 8);
+        // The row and its close button stay inside the padding.
+        QVERIFY(look.textRect.left() >= 8 - 1e-9);
+        QVERIFY(look.closeAt.x() + 14 <= width - 8 + 1e-9);
+        QVERIFY(look.closeAt.x() >= look.textRect.right());
+    }
+
     void pagesAddedAndDeletedGetTheirGrids()
     {
         DeckScene scene;
