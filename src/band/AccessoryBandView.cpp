@@ -36,9 +36,10 @@ QList<BandModule> AccessoryBandView::liveVisibleModules()
 void AccessoryBandView::installInDeck()
 {
     DeckView::setBandSlot(&AccessoryBandView::make);
-    // The panel measures the deck from the settings alone; the strip adds its row.
+    // The panel takes the size a deck built now would have (the list's height in the list
+    // style); the strip adds its row.
     DesktopPanelController::shared().setMeasure([] {
-        DeckLayout::Metrics metrics = DeckLayout::Metrics::current();
+        DeckLayout::Metrics metrics = DeckView::currentMetrics();
         if (DeckSettings::shared().showBand())
             metrics.bandHeight = BandLayout::stripHeight;
         return DeckLayout::fittingSize(metrics);

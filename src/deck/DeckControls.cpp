@@ -180,30 +180,61 @@ void EditDoneButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
 
 // --- StarterHintView -------------------------------------------------------------------------
 
+StarterHintView::Layout StarterHintView::layout(double width, const QString& text)
+{
+    constexpr double padding = 8, spacing = 6, closeSide = 14, height = 24;
+    const double room = std::max(0.0, width - 2 * padding - spacing - closeSide);
+    Layout out;
+    double textWidth = 0;
+    // Whole pixel sizes: the deck's fonts are set in pixels.
+    for (int pixels = 11; pixels >= 8; --pixels) {
+        out.font = deckFont(pixels == 11 ? 10.5 : pixels, QFont::Medium);
+        textWidth = QFontMetricsF(out.font).horizontalAdvance(text);
+        if (textWidth <= room)
+            break;
+    }
+    if (textWidth > room) {
+        out.font = deckFont(9, QFont::Medium);
+        out.twoLines = true;
+        textWidth = room;
+    }
+    const double left = (width - (textWidth + spacing + closeSide)) / 2;
+    out.textRect = QRectF(left, 0, textWidth, height);
+    out.closeAt = QPointF(left + textWidth + spacing, (height - closeSide) / 2);
+    return out;
+}
+
 StarterHintView::StarterHintView(double width, QGraphicsItem* parent) : QGraphicsObject(parent), width_(width)
 {
     close_ = new DeckControl(this);
     close_->setSize({14, 14});
     close_->onClick = [] { StarterHint::dismiss(); };
     close_->setAccessibleLabel(QStringLiteral("Close"));
-    const QFontMetricsF metrics(deckFont(10.5, QFont::Medium));
-    const double textWidth = std::min(metrics.horizontalAdvance(text), width_ - 16 - 6 - 14);
-    const double rowWidth = textWidth + 6 + 14;
-    close_->setPos((width_ - rowWidth) / 2 + textWidth + 6, 5);
+    close_->setPos(layout(width_, text).closeAt);
     close_->onHover = [this](bool) { update(); };
 }
 
 void StarterHintView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    const QFont font = deckFont(10.5, QFont::Medium);
-    const QFontMetricsF metrics(font);
-    const double textWidth = std::min(metrics.horizontalAdvance(text), width_ - 16 - 6 - 14);
-    const double rowWidth = textWidth + 6 + 14;
-    const double left = (width_ - rowWidth) / 2;
-    painter->setFont(font);
+    const Layout look = layout(width_, text);
+    painter->setFont(look.font);
     painter->setPen(white(0.75));
-    painter->drawText(QRectF(left, 0, textWidth, 24), Qt::AlignVCenter | Qt::AlignLeft,
-                      metrics.elidedText(text, Qt::ElideRight, textWidth));
+    if (look.twoLines) {
+        // Beyond two lines the note is cut at the end of the second.
+        const QFontMetricsF metrics(look.font);
+        const double line = metrics.height();
+        const QRectF block(look.textRect.left(), (look.textRect.height() - 2 * line) / 2, look.textRect.width(), 2 * line);
+        QString shown = text;
+        const QRectF needed = metrics.boundingRect(block, Qt::TextWordWrap, text);
+        if (needed.height() > block.height() + 0.5) {
+            while (shown.size() > 1 && metrics.boundingRect(block, Qt::TextWordWrap, shown + QStringLiteral("…")).height() > block.height() + 0.5)
+                shown.chop(1);
+            shown += QStringLiteral("…");
+        }
+        painter->drawText(block, Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextWordWrap, shown);
+    } else {
+        painter->drawText(look.textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
     const QRectF box(close_->pos(), close_->size());
     DeckGlyphs::draw(painter, DeckGlyphs::Glyph::xmark, box, 9, white(close_->isHovering() ? 0.9 : 0.45));
 }

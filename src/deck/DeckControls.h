@@ -3,6 +3,7 @@
 #include "deck/SceneAccess.h"
 
 #include <QColor>
+#include <QFont>
 #include <QGraphicsObject>
 #include <QRectF>
 #include <QString>
@@ -79,6 +80,16 @@ class StarterHintView : public QGraphicsObject {
 
 public:
     static inline const QString text = QStringLiteral("Ctrl+Alt+Space brings it forward. Right-click a tile to edit it.");
+
+    // Where the note goes in a strip `width` wide: the largest font from 10.5 points down to 8
+    // that holds `text` on one line, else two lines at 9 points; the close button follows it.
+    struct Layout {
+        QFont font;
+        QRectF textRect;
+        bool twoLines = false;
+        QPointF closeAt;
+    };
+    static Layout layout(double width, const QString& text);
 
     explicit StarterHintView(double width, QGraphicsItem* parent = nullptr);
     DeckControl* closeButton() const { return close_; }

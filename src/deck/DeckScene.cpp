@@ -1,8 +1,10 @@
 #include "deck/DeckScene.h"
 
 #include "deck/SceneAccess.h"
+#include "deck/TileHoverState.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsSceneContextMenuEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -42,6 +44,25 @@ PictureBatch* DeckScene::picturesOf(const QGraphicsItem* item)
             return &scene->pictures_;
     }
     return nullptr;
+}
+
+void DeckScene::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+    TileHoverState::orShared(context_.tileHover).clear();
+    event->ignore();
+    const auto* view = event->widget() ? qobject_cast<const QGraphicsView*>(event->widget()->parentWidget()) : nullptr;
+    const QTransform transform = view ? view->viewportTransform() : QTransform();
+    const QPointF at = event->scenePos();
+    for (QGraphicsItem* item : items(at, Qt::IntersectsItemShape, Qt::DescendingOrder, transform)) {
+        if (!item->isEnabled())
+            continue;
+        event->setPos(item->mapFromScene(at));
+        event->accept();
+        sendEvent(item, event);
+        if (event->isAccepted())
+            return;
+    }
+    event->ignore();
 }
 
 void DeckScene::drawBackground(QPainter* painter, const QRectF& rect)

@@ -36,6 +36,9 @@ signals:
     void contextChanged();
 
 protected:
+    // A right-click first drops the surface's tooltip. Disabled items (the pages not on show
+    // under the current one) neither take the menu nor keep it from the items below them.
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 

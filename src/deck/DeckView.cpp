@@ -23,6 +23,8 @@
 #include "sync/CommandUi.h"
 
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -174,7 +176,12 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
     ghost_ = new DragGhost(metrics_.tileSide, this);
 
     TileStore& store = TileStore::shared();
-    connect(&store, &TileStore::currentPageChanged, this, [this] { layoutPages(true); });
+    connect(&store, &TileStore::currentPageChanged, this, [this] {
+        dropTip();
+        layoutPages(true);
+    });
+    // A window that takes the focus (the tile editor, a dialog) covers whatever the tip named.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { dropTip(); });
     connect(&DeckSettings::shared(), &DeckSettings::pageTransitionChanged, this, [this] { layoutPages(false); });
     connect(&FolderState::shared(), &FolderState::openChanged, this, &DeckView::folderChanged);
     connect(&store, &TileStore::pagesChanged, this, [this] {
@@ -202,6 +209,9 @@ void DeckView::applyStyle()
 {
     const bool list = showsList();
     const double pad = metrics_.tilePadding;
+    // The tip of a grid cell has no place over the list, nor the other way round.
+    if (list != (list_ != nullptr))
+        dropTip();
     if (list && !list_) {
         list_ = new ListStyleView(metrics_.pageWidth(), metrics_.columns * metrics_.rows, this);
         list_->setPos(pad, pad);
@@ -288,6 +298,7 @@ void DeckView::folderChanged()
     if (open == shownFolder_)
         return;
     shownFolder_ = open;
+    dropTip();
     folderFade_.stop();
     if (open) {
         delete folderGrid_;
@@ -330,6 +341,13 @@ void DeckView::rebuildStrip()
             QMetaObject::invokeMethod(this, [this] { rebuildStrip(); }, Qt::QueuedConnection);
         };
     }
+}
+
+void DeckView::dropTip()
+{
+    // A surface's own tips are its own business.
+    if (!DeckScene::contextOf(this).tileHover)
+        TileHoverState::shared().clear();
 }
 
 void DeckView::tipChanged()

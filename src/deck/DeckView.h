@@ -73,6 +73,7 @@ private:
     void applyStyle();
     void folderChanged();
     void tipChanged();
+    void dropTip();
     void dragChanged();
 
     DeckLayout::Metrics metrics_;

@@ -37,11 +37,17 @@ QRectF folderCell(const QRectF& face, int index)
     return QRectF(origin.x() + column * (edge + spacing), origin.y() + row * (edge + spacing), edge, edge);
 }
 
+double nowPlayingBadgeScale(double side)
+{
+    return side > 0 ? std::min(1.0, side / kReferenceSide) : 1.0;
+}
+
 QRectF nowPlayingBadge(const QRectF& frame, double side, double hoverBoost, bool hasArtwork)
 {
-    constexpr double badge = 20;
+    const double k = nowPlayingBadgeScale(side);
+    const double badge = 20 * k;
     const QRectF box = hasArtwork ? centred(frame, plateSpan(side, hoverBoost)) : frame;
-    const double inset = hasArtwork ? 4 : 10;
+    const double inset = (hasArtwork ? 4 : 10) * k;
     return QRectF(box.right() - inset - badge, box.bottom() - inset - badge, badge, badge);
 }
 
@@ -316,8 +322,8 @@ void nowPlaying(QPainter* painter, const QRectF& frame, double side, double hove
     painter->setBrush(withAlpha(black, 0.6));
     painter->drawEllipse(badge);
     painter->restore();
-    drawSymbol(painter, badge.center(), look.isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), 9,
-               Qt::white, true);
+    drawSymbol(painter, badge.center(), look.isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
+               9 * FaceGeometry::nowPlayingBadgeScale(side), Qt::white, true);
 }
 
 FaceChoice choose(const Tile& tile)

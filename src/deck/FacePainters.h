@@ -27,8 +27,11 @@ double stateLightBottomPadding(double side, double span);
 double folderCellEdge(double side);
 QRectF folderCell(const QRectF& face, int index);
 // The Now Playing badge (20 × 20): at the plate's bottom-trailing corner inset 4 with artwork,
-// at the frame's inset 10 without.
+// at the frame's inset 10 without. On a face smaller than 92 points badge and insets shrink
+// with it, so a list icon's badge stays on its icon.
 QRectF nowPlayingBadge(const QRectF& frame, double side, double hoverBoost, bool hasArtwork);
+// How much the badge and its symbol shrink on a face of side S: min(1, S / 92).
+double nowPlayingBadgeScale(double side);
 // A square of `span` centred in `frame`.
 QRectF centred(const QRectF& frame, double span);
 }  // namespace FaceGeometry

@@ -385,6 +385,16 @@ void TileView::updatePageVisibility(bool animate)
     ripple_->start();
 }
 
+QVariant TileView::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    // The scene sends no leave to a cell that was disabled or hidden under the pointer (its
+    // page was flipped away, a folder or the list covers it): it stops being hovered here.
+    const bool gone = (change == ItemEnabledHasChanged && !isEnabled()) || (change == ItemVisibleHasChanged && !isVisible());
+    if (gone && hovering_)
+        setHovering(false);
+    return QGraphicsObject::itemChange(change, value);
+}
+
 void TileView::hoverEnterEvent(QGraphicsSceneHoverEvent*)
 {
     setHovering(true);

@@ -1,12 +1,14 @@
 // The desktop panel: where it goes (clamp, saved frame, default place), its level among the
 // windows while at rest and summoned, and the compact collapse to the chip and back.
 #include "app/DesktopPanelController.h"
+#include "band/AccessoryBandView.h"
 #include "deck/DealEngine.h"
 #include "deck/EditModeState.h"
 #include "deck/DeckView.h"
 #include "deck/PanelChromeState.h"
 #include "deck/PanelRootView.h"
 #include "model/TileStore.h"
+#include "styles/StyleCoordinator.h"
 #include "sync/DeckCommands.h"
 #include "model/DeckSettings.h"
 #include "platform/Services.h"
@@ -330,6 +332,56 @@ private slots:
         QCOMPARE(shared.expandedSize(), DeckLayout::fittingSize(root->deck()->metrics()));
         DeckCommands::setGrid(3, 3);
         shared.closeWindow();
+    }
+
+    void windowTakesTheDeckSizeInEveryStyle_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("band");
+        QTest::newRow("grid") << false << 2 << true;
+        QTest::newRow("list of 2 pages, shorter than the grid") << true << 2 << false;
+        QTest::newRow("list of 3 pages, taller") << true << 3 << false;
+        QTest::newRow("list of 5 pages over the band") << true << 5 << true;
+    }
+    // The panel's window is as large as the deck it shows: no strip past the list's end that
+    // takes clicks, no list or band cut off at the bottom.
+    void windowTakesTheDeckSizeInEveryStyle()
+    {
+        QFETCH(bool, list);
+        QFETCH(int, pages);
+        QFETCH(bool, band);
+        DeckSettings::shared().setGridRows(3);
+        DeckSettings::shared().setShowBand(band);
+        DeckSettings::shared().setBandModules({});
+        TileStore::shared().setPageNames(QList<std::optional<QString>>(pages));
+        TileStore::shared().setPages(Pages(pages, QList<Tile>(9)));
+        StyleCoordinator& styles = StyleCoordinator::shared();
+        styles.appendAvailableStyle(DeckStyle::list);
+        styles.apply(DeckStyle::grid);
+        AccessoryBandView::installInDeck();
+        DesktopPanelController& shared = DesktopPanelController::shared();
+        shared.showPanel();
+        auto deckSize = [&shared] {
+            return static_cast<PanelRootView*>(shared.window()->content())->deck()->size();
+        };
+        if (list)
+            styles.apply(DeckStyle::list);
+        QTRY_COMPARE(shared.expandedSize(), deckSize());
+        QCOMPARE(QSizeF(shared.window()->size()), deckSize());
+        if (list) {
+            // Editing shows the grid, and the window follows it there and back.
+            EditModeState::shared().setIsEditing(true);
+            QTRY_COMPARE(QSizeF(shared.window()->size()), deckSize());
+            EditModeState::shared().setIsEditing(false);
+            QTRY_COMPARE(QSizeF(shared.window()->size()), deckSize());
+            QCOMPARE(deckSize().height(), 2 * 14 + pages * 26 + 9 * 32 + 8 + (band ? 10 + 44 : 0));
+        }
+        styles.apply(DeckStyle::grid);
+        shared.closeWindow();
+        shared.setMeasure({});
+        DeckView::setBandSlot({});
+        DeckSettings::shared().setShowBand(false);
     }
 
     void summonExpandsAndCompactOffExpands()

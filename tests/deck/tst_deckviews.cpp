@@ -12,14 +12,19 @@
 #include "deck/PanelRootView.h"
 #include "deck/TileHoverState.h"
 #include "deck/TileTooltipView.h"
+#include "deck/TileView.h"
 #include "model/DeckSettings.h"
 #include "model/StarterPage.h"
 #include "model/TileStore.h"
 #include "platform/UserDefaults.h"
+#include "styles/StyleCoordinator.h"
 #include "sync/CommandUi.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -58,6 +63,52 @@ class TestDeckViews : public QObject {
         }
         return out;
     }
+
+    // The first item of the menu a right-click at `point` (scene coordinates) opens; empty
+    // when none opens.
+    static QString rightClick(QGraphicsView& view, const QPointF& point)
+    {
+        auto first = std::make_shared<QString>();
+        // The deck's menu runs its own loop: a timer inside it reads and closes it.
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, [first] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                *first = menu->actions().value(0) ? menu->actions().value(0)->text() : QStringLiteral("?");
+                menu->close();
+            }
+        });
+        closer.start();
+        const QPoint at = view.mapFromScene(point);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &event);
+        for (int i = 0; i < 20 && first->isEmpty(); ++i)
+            QTest::qWait(10);
+        return *first;
+    }
+
+    struct Panel {
+        DeckScene scene;
+        DeckSceneView view{&scene};
+        DeckView* deck = new DeckView;
+        Panel()
+        {
+            scene.addItem(deck);
+            view.resize(deck->size().toSize());
+            // Like the panel, it never takes the focus.
+            view.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+            view.setAttribute(Qt::WA_ShowWithoutActivating);
+            view.show();
+            QTest::qWaitForWindowExposed(&view);
+        }
+        // The middle of slot (row, column), and the gap right of it.
+        QPointF slot(int row, int column) const { return DeckLayout::slotCentre(row, column, deck->metrics()); }
+        QPointF gapAfter(int row, int column) const
+        {
+            const DeckLayout::Metrics& m = deck->metrics();
+            return slot(row, column) + QPointF(m.tileSide / 2 + m.tileGap / 2, 0);
+        }
+    };
 
 private slots:
     void initTestCase()
@@ -222,6 +273,36 @@ private slots:
         QVERIFY(deck->pages()[0]->isEnabled());
     }
 
+    void starterHintShowsWhole_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("twoLines");
+        const QString keys = QStringLiteral("Ctrl+Alt+Space brings it forward. Right-click a tile to edit it.");
+        QTest::newRow("narrowest deck") << 332.0 << StarterHintView::text << false;
+        QTest::newRow("narrowest deck, spelled-out keys") << 332.0 << keys << false;
+        QTest::newRow("wide deck") << 512.0 << keys << false;
+        QTest::newRow("too long for one line") << 332.0 << keys + QStringLiteral(" ") + keys << true;
+    }
+    void starterHintShowsWhole()
+    {
+        QFETCH(double, width);
+        QFETCH(QString, text);
+        QFETCH(bool, twoLines);
+        const StarterHintView::Layout look = StarterHintView::layout(width, text);
+        QCOMPARE(look.twoLines, twoLines);
+        const QFontMetricsF metrics(look.font);
+        if (!twoLines)
+            QVERIFY(metrics.horizontalAdvance(text) <= look.textRect.width());
+        else
+            QVERIFY(2 * metrics.height() <= look.textRect.height());
+        QVERIFY(look.font.pixelSize() >= 8);
+        // The row and its close button stay inside the padding.
+        QVERIFY(look.textRect.left() >= 8 - 1e-9);
+        QVERIFY(look.closeAt.x() + 14 <= width - 8 + 1e-9);
+        QVERIFY(look.closeAt.x() >= look.textRect.right());
+    }
+
     void pagesAddedAndDeletedGetTheirGrids()
     {
         DeckScene scene;
@@ -318,6 +399,77 @@ private slots:
         std::unique_ptr<QMenu> menu(DeckView::buildMenu());
         QCOMPARE(describe(menu.get()), items);
         QCOMPARE(describe(menu->actions()[3]->menu()), positions);
+    }
+
+    void rightClickFindsTheDeckMenuBetweenTiles_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("onTile");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("one page, between tiles") << 1 << 0 << false << false << "Edit Layout";
+        QTest::newRow("three pages, between tiles") << 3 << 0 << false << false << "Edit Layout";
+        QTest::newRow("three pages, last page on show") << 3 << 2 << false << false << "Edit Layout";
+        QTest::newRow("open folder, between its tiles") << 3 << 0 << true << false << "Edit Layout";
+        QTest::newRow("a tile's own menu comes first") << 3 << 0 << false << true << "Edit Tile…";
+    }
+    void rightClickFindsTheDeckMenuBetweenTiles()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, current);
+        QFETCH(bool, folder);
+        QFETCH(bool, onTile);
+        QFETCH(QString, first);
+        Pages deck{page({app("A"), folderOfApps("F", {"a", "b", "c"})}), page({app("B")}), page({app("C")})};
+        setPages(deck.mid(0, pages));
+        store().setCurrentPage(current);
+        Panel panel;
+        if (folder)
+            FolderState::shared().open({0, 1, std::nullopt}, FolderHost::deck);
+        // A right-click also drops the tooltip on show.
+        TileHoverState::shared().schedule(QStringLiteral("shown"), TileHoverState::TileAnchor{0, 0}, true);
+        QCOMPARE(rightClick(panel.view, onTile ? panel.slot(0, 0) : panel.gapAfter(0, 0)), first);
+        QVERIFY(!TileHoverState::shared().tip());
+    }
+
+    void tipGoesWhenItsCellLeavesTheScreen_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("page flip") << "page";
+        QTest::newRow("folder opens") << "folder";
+        QTest::newRow("list style") << "list";
+        QTest::newRow("a window takes the focus") << "window";
+    }
+    void tipGoesWhenItsCellLeavesTheScreen()
+    {
+        QFETCH(QString, change);
+        StyleCoordinator::shared().appendAvailableStyle(DeckStyle::list);
+        Panel panel;
+        auto* cell = qobject_cast<TileView*>(panel.deck->pages()[0]->dealSlots()[1]->cell());
+        QVERIFY(cell);
+        cell->setHovering(true);
+        TileHoverState& hover = TileHoverState::shared();
+        QTRY_VERIFY(hover.tip().has_value());
+        QWidget other;
+        if (change == "page") {
+            store().setCurrentPage(1);
+        } else if (change == "folder") {
+            FolderState::shared().open({0, 1, std::nullopt}, FolderHost::deck);
+        } else if (change == "list") {
+            StyleCoordinator::shared().apply(DeckStyle::list);
+        } else {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        }
+        QVERIFY(!hover.tip());
+        QVERIFY(!hover.hasPending());
+        // The scene sends no leave to a cell that stopped taking the pointer: it is not left
+        // hovering, to show its tip or its growth again later.
+        if (change != "window")
+            QVERIFY(!cell->hovering());
+        StyleCoordinator::shared().apply(DeckStyle::grid);
     }
 
     void menuMovesThePageAndTogglesEditing()

@@ -151,6 +151,30 @@ private slots:
         QCOMPARE(FaceGeometry::nowPlayingBadge(QRectF(0, 0, 92, 92), 92, 8, true), QRectF(64, 64, 20, 20));
     }
 
+    void nowPlayingBadgeStaysOnItsFace_data()
+    {
+        QTest::addColumn<double>("side");
+        QTest::addColumn<bool>("artwork");
+        QTest::addColumn<QRectF>("badge");
+        const double k = 26.0 / 92;
+        QTest::newRow("grid tile larger than 92 keeps 20") << 104.0 << false << QRectF(74, 74, 20, 20);
+        QTest::newRow("list icon without artwork") << 26.0 << false << QRectF(26 - 30 * k, 26 - 30 * k, 20 * k, 20 * k);
+        QTest::newRow("list icon with artwork") << 26.0 << true
+                                                << QRectF(13 + 38 * k - 24 * k, 13 + 38 * k - 24 * k, 20 * k, 20 * k);
+    }
+    void nowPlayingBadgeStaysOnItsFace()
+    {
+        QFETCH(double, side);
+        QFETCH(bool, artwork);
+        QFETCH(QRectF, badge);
+        const QRectF frame(0, 0, side, side);
+        const QRectF got = FaceGeometry::nowPlayingBadge(frame, side, 0, artwork);
+        QVERIFY2(qAbs(got.x() - badge.x()) < 1e-9 && qAbs(got.width() - badge.width()) < 1e-9,
+                 qPrintable(QString("%1 %2 %3").arg(got.x()).arg(got.y()).arg(got.width())));
+        QCOMPARE(got.y(), got.x());
+        QVERIFY(frame.contains(got));
+    }
+
     void plateCornersAreRounded_data()
     {
         QTest::addColumn<double>("span");

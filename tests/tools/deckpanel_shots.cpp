@@ -1,6 +1,7 @@
 // Shows the desktop panel with a three-page deck and saves a picture of the screen in each of
-// its states (rest, summoned over another window, editing, folder open, chip) into the folder
-// given.
+// its states (rest, summoned over another window, editing, folder open, Now Playing toggled,
+// chip) into the folder given.
+#include "actions/NowPlayingModel.h"
 #include "app/DesktopPanelController.h"
 #include "deck/EditModeState.h"
 #include "deck/FolderState.h"
@@ -61,7 +62,7 @@ int main(int argc, char* argv[])
     TileStore& store = TileStore::shared();
     store.setPageNames({std::nullopt, std::nullopt, std::nullopt});
     store.setPages({pageOf({app("Mail"), app("Browser"), Tile("Work", TileIcon::automatic(), TileAction::folder(children)),
-                           app("Music"), Tile(), app("Notes")}),
+                           Tile("Music", TileIcon::automatic(), TileAction::nowPlaying()), Tile(), app("Notes")}),
                     pageOf({app("Chat")}), pageOf({})});
     store.setCurrentPage(0);
 
@@ -84,6 +85,10 @@ int main(int argc, char* argv[])
     FolderState::shared().open(TileAddress{0, 2, std::nullopt}, FolderHost::deck);
     shoot(folder, QStringLiteral("folder"));
     FolderState::shared().close();
+    NowPlayingModel::shared().setIsPlaying(true);
+    shoot(folder, QStringLiteral("playing"));
+    NowPlayingModel::shared().setIsPlaying(false);
+    shoot(folder, QStringLiteral("paused"));
     panel.endSummon();
     other.hide();
     DeckSettings::shared().setIsCompact(true);
