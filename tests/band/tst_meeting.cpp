@@ -240,6 +240,11 @@ private slots:
             << QStringList{ics("m", {"SUMMARY:Poll", "DTSTART:20250310T000000Z", "DTEND:20250310T000500Z",
                                      "RRULE:FREQ=MINUTELY;INTERVAL=13", attendee})}
             << 1 << 1 << "09:56:00" << "";  // 08:56 UTC, 13 minutes before 09:09, runs into the window
+        QStringList unreadable{"SUMMARY:Garbled", "DTSTART:20260310T110000Z", "DTEND:20260310T113000Z", attendee};
+        for (int n = 0; n < 20000; ++n)
+            unreadable.append("EXDATE:garbage");
+        QTest::newRow("many unreadable lines")
+            << QStringList{calendarOf({unreadable}), real} << 1 << 1 << "13:00:00" << "cannot be read";
         QTest::newRow("item too large")
             << QStringList{ics("big", {"SUMMARY:Big", "DTSTART:20260310T110000Z", "DTEND:20260310T113000Z",
                                        "DESCRIPTION:" + QString(platform::vdir::maxFileBytes, 'x'), attendee}),

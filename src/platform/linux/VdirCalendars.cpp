@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimeZone>
@@ -86,6 +87,57 @@ qint64 periodSeconds(const icalrecurrencetype& rule)
     default: return 0;
     }
     return unit * std::max<qint64>(rule.interval, 1);
+}
+
+// libical drops each property it cannot read by searching its item's list from the start, so
+// many unreadable lines in one item cost their number squared. An item is read only when its
+// dates to exclude or add are well formed and its other lines (attendees aside, whose values
+// are always read) stay few.
+constexpr int maxOtherLinesPerComponent = 1000;
+
+bool parsesInBoundedTime(const QByteArray& data)
+{
+    static const QRegularExpression exdate(QStringLiteral("^\\d{8}(T\\d{6}Z?)?(,\\d{8}(T\\d{6}Z?)?)*$"));
+    static const QRegularExpression rdate(QStringLiteral(
+        "^\\d{8}(T\\d{6}Z?)?(/(\\d{8}T\\d{6}Z?|P[0-9WDTHMS]+))?(,\\d{8}(T\\d{6}Z?)?(/(\\d{8}T\\d{6}Z?|P[0-9WDTHMS]+))?)*$"));
+    int others = 0;
+    qsizetype at = 0;
+    while (at < data.size()) {
+        qsizetype end = data.indexOf('\n', at);
+        if (end < 0)
+            end = data.size();
+        // A folded line goes on after a line break with a space or a tab.
+        while (end + 1 < data.size() && (data[end + 1] == ' ' || data[end + 1] == '\t')) {
+            const qsizetype next = data.indexOf('\n', end + 1);
+            end = next < 0 ? data.size() : next;
+        }
+        QByteArray line = data.mid(at, end - at);
+        at = end + 1;
+        if (line.contains('\n'))
+            line.replace("\r\n ", "").replace("\r\n\t", "").replace("\n ", "").replace("\n\t", "");
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        const qsizetype semicolon = line.indexOf(';');
+        const qsizetype nameEnd = semicolon >= 0 && (colon < 0 || semicolon < colon) ? semicolon : colon;
+        const QByteArray key = line.left(nameEnd < 0 ? line.size() : nameEnd).toUpper();
+        if (key == "BEGIN" || key == "END") {
+            others = 0;
+            continue;
+        }
+        if (key == "EXDATE" || key == "RDATE") {
+            const QString value = QString::fromLatin1(line.mid(line.lastIndexOf(':') + 1));
+            if (colon < 0 || !(key == "EXDATE" ? exdate : rdate).match(value).hasMatch())
+                return false;
+            continue;
+        }
+        if (key == "ATTENDEE" && colon >= 0)
+            continue;
+        if (++others > maxOtherLinesPerComponent)
+            return false;
+    }
+    return true;
 }
 
 std::optional<QString> text(const char* value)
@@ -265,13 +317,17 @@ private:
         QFile file(path);
         if (!info.isFile() || !file.open(QIODevice::ReadOnly))
             return;
-        const QByteArray data = file.read(vdir::maxFileBytes + 1);
+        // Sized by the file, not by the bound (a buffer of the bound per file is slow to set up);
+        // a file grown since is read on up to the bound.
+        QByteArray data = file.read(std::min(info.size(), vdir::maxFileBytes) + 1);
+        if (data.size() <= vdir::maxFileBytes && !file.atEnd())
+            data += file.read(vdir::maxFileBytes + 1 - data.size());
         if (data.size() > vdir::maxFileBytes) {
             logOnce(path, QStringLiteral("skipped calendar item larger than 4 MiB: ") + path);
             return;
         }
         budget.bytes -= std::max<qint64>(data.size(), 1024);
-        icalcomponent* root = icalparser_parse_string(data.constData());
+        icalcomponent* root = parsesInBoundedTime(data) ? icalparser_parse_string(data.constData()) : nullptr;
         if (!root) {
             logOnce(path, QStringLiteral("skipped calendar item that cannot be read: ") + path);
             return;
