@@ -2,6 +2,7 @@
 
 #include "band/BandCells.h"
 #include "band/BandClock.h"
+#include "band/BandDateFormat.h"
 #include "band/BandCustomizeWindow.h"
 #include "band/PomodoroEngine.h"
 #include "band/PublicIPEngine.h"
@@ -29,23 +30,35 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace BandFormat {
 
+// C's own formatting, which rounds a half to even (2500 B/s reads "2K"); Qt's rounds it up.
+QString cFormat(const char* format, double value)
+{
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, format, value);
+    return n > 0 ? QString::fromLatin1(text, std::min<int>(n, int(sizeof text) - 1)) : QString();
+}
+
 QString rate(double bytesPerSecond)
 {
-    const double v = bytesPerSecond > 0 ? bytesPerSecond : 0;
+    // Past a billion megabytes a second the figure is no reading, and would not fit the cell.
+    const double v = bytesPerSecond > 0 ? std::min(bytesPerSecond, 1e15) : 0;
     if (v >= 1000000)
-        return QString::asprintf("%.1fM", v / 1000000);
+        return cFormat("%.1fM", v / 1000000);
     if (v >= 1000)
-        return QString::asprintf("%.0fK", v / 1000);
-    return QString::asprintf("%.0f", v);
+        return cFormat("%.0fK", v / 1000);
+    return cFormat("%.0f", v);
 }
 
 QString uptime(double seconds)
 {
-    const qint64 s = seconds > 0 && std::isfinite(seconds) ? qint64(seconds) : 0;
+    // Capped well inside a whole number of seconds (some 3 million years).
+    const qint64 s = seconds > 0 ? qint64(std::min(seconds, 1e14)) : 0;
     if (s >= 86400)
         return QStringLiteral("%1d %2h").arg(s / 86400).arg((s % 86400) / 3600);
     if (s >= 3600)
@@ -102,12 +115,15 @@ QString worldClockTime(const QDateTime& now, const QString& zone, const QLocale&
 {
     const QTimeZone tz(zone.toUtf8());
     const QDateTime there = tz.isValid() ? now.toTimeZone(tz) : now.toLocalTime();
-    return locale.toString(there.time(), QLocale::ShortFormat);
+    // Hours and minutes in the locale's own hour cycle, as the date-and-time cell writes them;
+    // Qt's short form carries seconds in some locales (C among them).
+    return BandDateFormat::format(there, QStringLiteral("jmm"), locale);
 }
 
 std::optional<int> daysLeft(const QDateTime& now, double countdownDate)
 {
-    if (!(countdownDate > 0))
+    // Also no date past the last one a calendar can show (nor infinity, nor NaN).
+    if (!(countdownDate > 0 && countdownDate < 253402300800.0))
         return std::nullopt;
     const QDateTime target = QDateTime::fromMSecsSinceEpoch(qint64(countdownDate * 1000), QTimeZone::utc())
                                  .toTimeZone(now.timeZone());

@@ -34,7 +34,8 @@ double dayFraction(const QDateTime& now);
 // The world clock's caption: the label as typed, else the zone's last piece with "_" as space,
 // else "Clock".
 QString worldClockLabel(const QString& zone, const QString& label);
-// `now` in the zone's short time form; the local zone for an unknown identifier.
+// `now` in the zone's short time form (hours and minutes, never seconds); the local zone for an
+// unknown identifier.
 QString worldClockTime(const QDateTime& now, const QString& zone, const QLocale& locale);
 // Whole days from today to the target's day; none while no date is set (0 or less).
 std::optional<int> daysLeft(const QDateTime& now, double countdownDate);

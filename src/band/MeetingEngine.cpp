@@ -38,8 +38,10 @@ const QRegularExpression& meetingPattern()
         QStringList escaped;
         for (const QString& domain : meetingDomains())
             escaped.append(QRegularExpression::escape(domain));
+        // The path ends at any white space of Unicode's (\\s alone knows only ASCII's), so a
+        // no-break space before "(passcode" ends it too.
         return QRegularExpression(QStringLiteral("https://(?:[\\w-]+\\.)*(?:") + escaped.join(QLatin1Char('|'))
-                                  + QStringLiteral(")(?:/[^\\s<>\"]*)?"));
+                                  + QStringLiteral(")(?:/[^\\s\\p{Z}\\x{85}<>\"]*)?"));
     }();
     return pattern;
 }
@@ -158,8 +160,10 @@ void MeetingEngine::fetch()
                 ids.append(info.id);
         // Only deleted calendars chosen: every calendar, as with none chosen.
 
+        // Every instance of a series is alike but for its time: its first one in the window
+        // is the only one that can be next.
         QList<platform::CalendarEvent> kept;
-        for (const platform::CalendarEvent& event : calendars->events(from, to, ids))
+        for (const platform::CalendarEvent& event : calendars->events(from, to, ids, 1))
             if (!event.allDay && event.end > from && !event.cancelled && isMeeting(event))
                 kept.append(event);
         std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.start < b.start; });

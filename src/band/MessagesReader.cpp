@@ -1,5 +1,6 @@
 #include "band/MessagesReader.h"
 
+#include <chrono>
 #include <sqlite3.h>
 
 namespace MessagesReader {
@@ -23,6 +24,19 @@ bool isOpenFailure(int code)
     return primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_AUTH;
 }
 
+// The count may take no longer than a locked database may keep it waiting: a table that is a
+// view without end would otherwise hold the reader for ever.
+struct Deadline {
+    std::chrono::steady_clock::time_point at;
+    static int passed(void* self)
+    {
+        return std::chrono::steady_clock::now() >= static_cast<Deadline*>(self)->at ? 1 : 0;
+    }
+};
+
+// Machine steps between two looks at the clock.
+constexpr int stepsPerCheck = 10000;
+
 }  // namespace
 
 Outcome queryUnread(const QString& path)
@@ -38,6 +52,8 @@ Outcome queryUnread(const QString& path)
         return {Outcome::Kind::noAccess, 0};
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
+    Deadline deadline{std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs)};
+    sqlite3_progress_handler(db, stepsPerCheck, &Deadline::passed, &deadline);
 
     Outcome outcome{Outcome::Kind::transient, 0};
     sqlite3_stmt* statement = nullptr;

@@ -18,7 +18,8 @@ struct Outcome {
 };
 
 // Opens `path` read-only (never creating or writing it), waits up to 1.5 s for a lock and
-// counts. An empty path is a database that cannot be opened. Blocking; any thread.
+// counts; a count still running 1.5 s after the open is given up (transient). An empty path is
+// a database that cannot be opened. Blocking; any thread.
 Outcome queryUnread(const QString& path);
 
 }  // namespace MessagesReader

@@ -82,8 +82,11 @@ std::optional<QString> PublicIPEngine::addressIn(const QByteArray& body)
     if (body.size() > maxBodyBytes)
         return std::nullopt;
     const QString text = QString::fromUtf8(body).trimmed();
+    // The whole answer is one address or none: the parser reads only up to a NUL, so "::1",
+    // a NUL and any text would pass as "::1" and be published whole. No zone ("%eth0") either.
+    static const QRegularExpression addressCharacters(QStringLiteral("^[0-9A-Fa-f:.]+$"));
     QHostAddress parsed;
-    if (text.isEmpty() || text.contains(QLatin1Char('%')) || !parsed.setAddress(text))
+    if (!addressCharacters.match(text).hasMatch() || !parsed.setAddress(text))
         return std::nullopt;
     if (parsed.protocol() == QAbstractSocket::IPv6Protocol)
         return text;

@@ -6,6 +6,10 @@
 #include <QMetaObject>
 #include <cmath>
 
+namespace {
+constexpr double maxBatteryPercent = 1000.0;
+}
+
 VitalsSlowEngine& VitalsSlowEngine::shared()
 {
     // Kept past the end of main(): a worker may still hand back a reading.
@@ -96,9 +100,12 @@ std::optional<VitalsSlowEngine::Battery> VitalsSlowEngine::battery(const QList<p
     for (const auto& source : sources) {
         if (!source.currentCapacity || !source.maxCapacity || *source.maxCapacity < 1)
             continue;
-        // Rounded half away from zero, and not capped: a worn battery may report over 100.
-        const long percent = std::lround(double(*source.currentCapacity) / double(*source.maxCapacity) * 100.0);
-        return Battery{int(percent), source.charging.value_or(false)};
+        // Rounded half away from zero, and not capped: a worn battery may report over 100. A
+        // charge below empty or ten times past full is no reading (and would not fit a number).
+        const double share = double(*source.currentCapacity) / double(*source.maxCapacity) * 100.0;
+        if (!(share >= 0 && share <= maxBatteryPercent))
+            continue;
+        return Battery{int(std::lround(share)), source.charging.value_or(false)};
     }
     return std::nullopt;
 }

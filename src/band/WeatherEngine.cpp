@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cmath>
 
 #ifndef PALLAVORO_WEATHER_BASE_URL
@@ -124,7 +125,8 @@ void WeatherEngine::finish(QNetworkReply* reply)
     const QJsonObject current = document.object().value(QStringLiteral("current")).toObject();
     const QJsonValue temperature = current.value(QStringLiteral("temperature_2m"));
     const QJsonValue code = current.value(QStringLiteral("weather_code"));
-    if (!temperature.isDouble() || !code.isDouble() || !std::isfinite(temperature.toDouble())) {
+    // A reading far past any weather on earth is no reading at all.
+    if (!temperature.isDouble() || !code.isDouble() || !(std::abs(temperature.toDouble()) <= maxCelsius)) {
         emit requestFailed();
         return;
     }
@@ -133,7 +135,8 @@ void WeatherEngine::finish(QNetworkReply* reply)
 
     temperature_ = temperatureText(temperature.toDouble(), fahrenheit);
     emit temperatureChanged();
-    symbolName_ = symbolFor(code.toInt(), isDay);
+    // A code that is no whole number names no condition (not the clear sky of code 0).
+    symbolName_ = symbolFor(code.toInt(-1), isDay);
     emit symbolNameChanged();
     emit updated();
 }
@@ -146,7 +149,9 @@ void WeatherEngine::setNeedsLocation(bool needs)
 
 QString WeatherEngine::temperatureText(double celsius, bool fahrenheit)
 {
-    const double value = fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
+    // Bounded before the conversion to a whole number, which past its range has no result.
+    const double bounded = std::clamp(std::isnan(celsius) ? 0.0 : celsius, -maxCelsius, maxCelsius);
+    const double value = fahrenheit ? bounded * 9.0 / 5.0 + 32.0 : bounded;
     // An integer has no negative zero: -0.4 reads "0°", as a whole degree should.
     const long long whole = std::llround(value);
     return QString::number(whole) + QStringLiteral("°");

@@ -1,5 +1,6 @@
 #include "model/DeckSettings.h"
 
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
 #include <QVariantList>
@@ -153,6 +154,21 @@ int defaultsInteger(const QVariant& v)
     return 0;
 }
 
+// A stored number outside the range its preference can use is read as the default, so that no
+// reader meets an opacity past 1, an infinite date or a button no mouse has.
+template <class T>
+T inRange(T value, T low, T high, T fallback, const char* key, QStringList& outOfRange)
+{
+    if (value >= low && value <= high)  // false for NaN
+        return value;
+    outOfRange.append(QString::fromLatin1(key));
+    return fallback;
+}
+
+// 31 December 9999, the last day a date can be shown.
+constexpr double latestCountdownDate = 253402300799.0;
+constexpr int highestMouseButton = 31;
+
 template <class E>
 E option(const QVariant& v, std::optional<E> (*fromRawValue)(const QString&), E fallback)
 {
@@ -239,7 +255,8 @@ DeckSettings::DeckSettings(QObject* parent)
 {
     const platform::UserDefaults& defaults = platform::userDefaults();
     const auto v = [&defaults](const char* key) { return defaults.value(QString::fromLatin1(key)); };
-    backgroundOpacity_ = number(v("backgroundOpacity"), 1.0);
+    QStringList outOfRange;
+    backgroundOpacity_ = inRange(number(v("backgroundOpacity"), 1.0), 0.0, 1.0, 1.0, "backgroundOpacity", outOfRange);
     isPinned_ = defaultsBool(v("isPinned"));
     gridColumns_ = gridCount(v("gridColumns"));
     gridRows_ = gridCount(v("gridRows"));
@@ -256,7 +273,8 @@ DeckSettings::DeckSettings(QObject* parent)
     chameleonGlass_ = boolean(v("chameleonGlass"), true);
     worldClockTimeZone_ = string(v("worldClockTimeZone")).value_or(QStringLiteral("America/New_York"));
     worldClockLabel_ = string(v("worldClockLabel")).value_or(QString());
-    countdownDate_ = defaultsDouble(v("countdownDate"));
+    countdownDate_ = inRange(defaultsDouble(v("countdownDate")), -latestCountdownDate, latestCountdownDate, 0.0,
+                             "countdownDate", outOfRange);
     countdownLabel_ = string(v("countdownLabel")).value_or(QStringLiteral("Countdown"));
     deckStyle_ = option(v("deckStyle"), DeckStyles::fromRawValue, DeckStyle::grid);
     railEdge_ = option(v("railEdge"), RailEdges::fromRawValue, RailEdge::left);
@@ -268,8 +286,12 @@ DeckSettings::DeckSettings(QObject* parent)
     showUnreadBadges_ = boolean(v("showUnreadBadges"), true);
     orbitShortcut_ = combo(v("orbitShortcut"));
     fullScreenShortcut_ = combo(v("fullScreenShortcut"));
-    orbitMouseButton_ = defaultsInteger(v("orbitMouseButton"));
-    summonMouseButton_ = defaultsInteger(v("summonMouseButton"));
+    orbitMouseButton_ = inRange(defaultsInteger(v("orbitMouseButton")), 0, highestMouseButton, 0, "orbitMouseButton",
+                                outOfRange);
+    summonMouseButton_ = inRange(defaultsInteger(v("summonMouseButton")), 0, highestMouseButton, 0,
+                                 "summonMouseButton", outOfRange);
+    if (!outOfRange.isEmpty())
+        logLine(QStringLiteral("settings out of range read as their defaults: ") + outOfRange.join(QStringLiteral(", ")));
 }
 
 int DeckSettings::slotsPerPage() const

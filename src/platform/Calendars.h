@@ -48,9 +48,10 @@ public:
     // Every calendar, in the store's order. Blocking.
     virtual QList<CalendarInfo> calendars() = 0;
     // The occurrences that overlap [from, to) in the calendars named (empty: all), in the
-    // store's order. Blocking.
+    // store's order; of a repeating event only its first `perSeries` there (0: as many as the
+    // store's own bounds allow). Blocking.
     virtual QList<CalendarEvent> events(const QDateTime& from, const QDateTime& to,
-                                        const QStringList& calendarIds) = 0;
+                                        const QStringList& calendarIds, int perSeries = 0) = 0;
     // While on, `changed` is emitted (a burst once) when the store changes.
     virtual void setWatching(bool on) = 0;
     // Brings up the user's calendar; false when nothing could.

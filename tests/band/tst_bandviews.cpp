@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QToolButton>
@@ -449,6 +450,9 @@ private slots:
         QTest::newRow("rate 1e6") << "rate" << 1e6 << "1.0M";
         QTest::newRow("rate 12345678") << "rate" << 12345678.0 << "12.3M";
         QTest::newRow("rate negative") << "rate" << -5.0 << "0";
+        QTest::newRow("rate 2500, half to even") << "rate" << 2500.0 << "2K";
+        QTest::newRow("rate 2.25e6, half to even") << "rate" << 2.25e6 << "2.2M";
+        QTest::newRow("rate past any link") << "rate" << 1e308 << "1000000000.0M";
         QTest::newRow("uptime 59") << "uptime" << 59.0 << "0m";
         QTest::newRow("uptime 3599") << "uptime" << 3599.0 << "59m";
         QTest::newRow("uptime 3600") << "uptime" << 3600.0 << "1h 0m";
@@ -456,6 +460,8 @@ private slots:
         QTest::newRow("uptime 86400") << "uptime" << 86400.0 << "1d 0h";
         QTest::newRow("uptime 1d 1h 1m") << "uptime" << 90060.0 << "1d 1h";
         QTest::newRow("uptime negative") << "uptime" << -3.0 << "0m";
+        QTest::newRow("uptime 1e32") << "uptime" << 1e32 << "1157407407d 9h";
+        QTest::newRow("uptime not a number") << "uptime" << std::numeric_limits<double>::quiet_NaN() << "0m";
         QTest::newRow("812 MB") << "bytes" << 812e6 << "812 MB";
         QTest::newRow("45.3 GB") << "bytes" << 45.3e9 << "45.3 GB";
         QTest::newRow("1.21 TB") << "bytes" << 1.21e12 << "1.21 TB";
@@ -516,6 +522,25 @@ private slots:
             QCOMPARE(BandTime::worldClockTime(now, zone, c), QString("15:07"));
     }
 
+    // Hours and minutes only, whatever the locale's own short form holds (C's has seconds).
+    void worldClockHasNoSeconds_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("C") << QLocale::c() << "3:07 PM";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "15:07";
+        QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << "3:07 PM";
+        QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan) << "15:07";
+    }
+    void worldClockHasNoSeconds()
+    {
+        QFETCH(QLocale, locale);
+        const QDateTime now(QDate(2026, 12, 22), QTime(15, 7, 33), QTimeZone::utc());
+        QString time = BandTime::worldClockTime(now, "UTC", locale);
+        time.replace(QChar(0x202F), QLatin1Char(' '));  // newer locale data put a narrow space before PM
+        QTEST(time, "time");
+    }
+
     void countdownDays_data()
     {
         QTest::addColumn<double>("date");
@@ -527,6 +552,8 @@ private slots:
         QTest::newRow("three days ago") << at(-3) << "3d ago";
         QTest::newRow("unset") << 0.0 << "";
         QTest::newRow("negative is unset") << -10.0 << "";
+        QTest::newRow("past the last date") << 1e300 << "";
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "";
     }
     void countdownDays()
     {

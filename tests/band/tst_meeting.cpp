@@ -5,6 +5,7 @@
 #include "platform/fake/FakeCalendars.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/linux/VdirCalendars.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimeZone>
+#include <sys/stat.h>
 
 using platform::CalendarEvent;
 using Access = MeetingEngine::Access;
@@ -33,6 +36,16 @@ QString ics(const QString& uid, const QStringList& lines)
 }
 
 const QString attendee = QStringLiteral("ATTENDEE:mailto:someone@example.org");
+
+// One file holding `events` VEVENTs, each given as its lines.
+QString calendarOf(const QList<QStringList>& events)
+{
+    QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//tests//EN\r\n");
+    for (qsizetype n = 0; n < events.size(); ++n)
+        text += QStringLiteral("BEGIN:VEVENT\r\nUID:e%1\r\nDTSTAMP:20260101T000000Z\r\n").arg(n)
+                + events[n].join(QStringLiteral("\r\n")) + QStringLiteral("\r\nEND:VEVENT\r\n");
+    return text + QStringLiteral("END:VCALENDAR\r\n");
+}
 
 bool write(const QString& path, const QString& text)
 {
@@ -108,6 +121,12 @@ private slots:
         QTest::newRow("facetime") << linked({}, {}, "https://facetime.apple.com/join#v=1") << "https://facetime.apple.com/join#v=1";
         QTest::newRow("domain alone") << linked({}, {}, "https://zoom.us") << "https://zoom.us";
         QTest::newRow("cut at line break") << linked({}, {}, "https://zoom.us/j/55\nDial-in: 123") << "https://zoom.us/j/55";
+        QTest::newRow("cut at no-break space")
+            << linked({}, {}, QString::fromUtf8("https://zoom.us/j/1\u00A0(passcode 4)")) << "https://zoom.us/j/1";
+        QTest::newRow("cut at ideographic space")
+            << linked({}, {}, QString::fromUtf8("https://zoom.us/j/1\u3000x")) << "https://zoom.us/j/1";
+        QTest::newRow("cut at next line") << linked({}, {}, QString::fromUtf8("https://zoom.us/j/1\u0085x"))
+                                          << "https://zoom.us/j/1";
         QTest::newRow("url before notes") << linked("https://zoom.us/j/1", {}, "https://zoom.us/j/2") << "https://zoom.us/j/1";
         QTest::newRow("uppercase scheme") << linked({}, {}, "HTTPS://zoom.us/j/1") << none;
         QTest::newRow("uppercase domain") << linked({}, {}, "https://Zoom.us/j/1") << none;
@@ -152,6 +171,9 @@ private slots:
                       ics("allday", {"SUMMARY:Holiday", "DTSTART;VALUE=DATE:20260310", "DTEND;VALUE=DATE:20260311"})));
         QVERIFY(f.add("work", "broken.ics", "this is not a calendar"));
         QVERIFY(f.add("home", "displayname", "  Home Life \n"));
+        // A pipe where the title should be would hold the read until someone writes to it.
+        QVERIFY(QDir().mkpath(f.root() + "/pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(f.root() + "/pipe/displayname").constData(), 0600), 0);
         QVERIFY(f.add("home", "cancelled.ics",
                       ics("c", {"SUMMARY:Gone", "STATUS:CANCELLED", "DTSTART:20260310T110000Z",
                                   "DTEND:20260310T113000Z"})));
@@ -160,7 +182,8 @@ private slots:
 
         auto store = platform::createVdirCalendars(f.root());
         QCOMPARE(store->authorization(), platform::Calendars::Access::granted);
-        QCOMPARE(store->calendars(), (QList<platform::CalendarInfo>{{"home", "Home Life"}, {"work", "work"}}));
+        QCOMPARE(store->calendars(),
+                 (QList<platform::CalendarInfo>{{"home", "Home Life"}, {"pipe", "pipe"}, {"work", "work"}}));
 
         QStringList seen;
         for (const CalendarEvent& e : store->events(at(0, 0), at(0, 0).addDays(1), {}))
@@ -177,6 +200,79 @@ private slots:
         for (const CalendarEvent& e : store->events(at(0, 0).addDays(1), at(0, 0).addDays(2), {"work"}))
             seen.append(e.title.value_or("-") + " " + e.start.toLocalTime().toString("HH:mm"));
         QCOMPARE(seen, (QStringList{"Stand-up 09:15"}));  // the counted series has ended, "Old" rests
+    }
+
+    // Items that would have a read build millions of occurrences, search for ever or hold
+    // whole files: the read keeps to its bounds, gets what lies inside them right, and tells
+    // of what it left out once.
+    void hostileItemsAreBounded_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("perSeries");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("first");  // local start of the first occurrence
+        QTest::addColumn<QString>("log");    // what is logged once, over two reads
+
+        const QStringList everySecond{"SUMMARY:Tick", "DTSTART:20250310T000000Z", "DTEND:20250310T000001Z",
+                                      "RRULE:FREQ=SECONDLY", attendee};
+        const QString real = ics("real", {"SUMMARY:Real", "DTSTART:20260310T120000Z", "DTEND:20260310T123000Z",
+                                          attendee});
+        QTest::newRow("2000 series every second")
+            << QStringList{calendarOf(QList<QStringList>(2000, everySecond))} << 1 << 2000 << "10:00:00" << "";
+        QTest::newRow("every second, all of them")
+            << QStringList{calendarOf({everySecond})} << 0 << platform::vdir::maxOccurrences << "10:00:00"
+            << "stopped early";
+        QTest::newRow("rules that never match")
+            << QStringList{calendarOf({{"SUMMARY:Never", "DTSTART:20250310T000000Z", "DTEND:20250310T000100Z",
+                                        "RRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", attendee},
+                                       {"SUMMARY:Never counted", "DTSTART:20160310T000000Z",
+                                        "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=3", attendee}}),
+                           real}
+            << 1 << 1 << "13:00:00" << "repeats too often";
+        QStringList excluded = everySecond;
+        excluded[1] = "DTSTART:20260310T090000Z";
+        excluded[2] = "DTEND:20260310T090001Z";
+        const QDateTime nine(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc());
+        for (int n = 0; n < 50000; ++n)
+            excluded.append("EXDATE:" + nine.addSecs(n).toString("yyyyMMdd'T'HHmmss'Z'"));
+        QTest::newRow("50,000 exclusions") << QStringList{calendarOf({excluded})} << 1 << 1 << "23:53:20" << "";
+        QTest::newRow("every 13 minutes for a year")
+            << QStringList{ics("m", {"SUMMARY:Poll", "DTSTART:20250310T000000Z", "DTEND:20250310T000500Z",
+                                     "RRULE:FREQ=MINUTELY;INTERVAL=13", attendee})}
+            << 1 << 1 << "09:56:00" << "";  // 08:56 UTC, 13 minutes before 09:09, runs into the window
+        QStringList unreadable{"SUMMARY:Garbled", "DTSTART:20260310T110000Z", "DTEND:20260310T113000Z", attendee};
+        for (int n = 0; n < 20000; ++n)
+            unreadable.append("EXDATE:garbage");
+        QTest::newRow("many unreadable lines")
+            << QStringList{calendarOf({unreadable}), real} << 1 << 1 << "13:00:00" << "cannot be read";
+        QTest::newRow("item too large")
+            << QStringList{ics("big", {"SUMMARY:Big", "DTSTART:20260310T110000Z", "DTEND:20260310T113000Z",
+                                       "DESCRIPTION:" + QString(platform::vdir::maxFileBytes, 'x'), attendee}),
+                           real}
+            << 1 << 1 << "13:00:00" << "larger than";
+    }
+    void hostileItemsAreBounded()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, perSeries);
+        QFETCH(QString, log);
+        Fixture f;
+        for (qsizetype n = 0; n < files.size(); ++n)
+            QVERIFY(f.add("cal", QStringLiteral("%1.ics").arg(n), files[n]));
+        auto store = platform::createVdirCalendars(f.root());
+        installLogCapture();
+        QList<CalendarEvent> events;
+        for (int read = 0; read < 2; ++read)
+            events = store->events(at(10, 0), at(0, 0).addDays(1), {}, perSeries);
+        const QStringList logged = takeLog();
+        removeLogCapture();
+
+        QTEST(int(events.size()), "count");
+        QTEST(events.value(0).start.toLocalTime().toString("HH:mm:ss"), "first");
+        if (log.isEmpty())
+            QCOMPARE(logged, QStringList());
+        else
+            QCOMPARE(logged.filter(log).size(), 1);
     }
 
     void picksTheNextMeeting_data()
@@ -340,12 +436,26 @@ private slots:
         DeckSettings::shared().setMeetingCalendars({});
     }
 
-    // A file written while the engine runs reaches it through the store's change notice.
+    // A file written while the engine runs reaches it through the store's change notice, also
+    // when an existing file is rewritten in place (the same file, no new entry in its folder).
+    void laterFileReachesTheEngine_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("new file") << false;
+        QTest::newRow("edited in place") << true;
+    }
     void laterFileReachesTheEngine()
     {
+        QFETCH(bool, inPlace);
         TestEnvironment env;
         Fixture f;
         QVERIFY(QDir().mkpath(f.root() + "/cal"));
+        const QString path = f.root() + "/cal/new.ics";
+        if (inPlace)
+            QVERIFY(f.add("cal", "new.ics", ics("n", {"SUMMARY:Stale", "DTSTART:20260309T090000Z",
+                                                         "DTEND:20260309T093000Z", attendee})));
+        struct stat before {};
+        QCOMPARE(inPlace ? ::stat(QFile::encodeName(path).constData(), &before) : 0, 0);
         f.install();
         MeetingEngine engine;
         engine.setClock([] { return at(8, 0); });
@@ -355,6 +465,11 @@ private slots:
         QVERIFY(!engine.hasMeeting());
         QVERIFY(f.add("cal", "new.ics", ics("n", {"SUMMARY:Fresh", "DTSTART:20260310T090000Z",
                                                      "DTEND:20260310T093000Z", attendee})));
+        if (inPlace) {
+            struct stat after {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+            QCOMPARE(after.st_ino, before.st_ino);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(engine.title(), std::optional<QString>("Fresh"), 10000);
         engine.stop();
     }

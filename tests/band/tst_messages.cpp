@@ -159,6 +159,7 @@ private slots:
         QTest::newRow("folder in its place") << "folder" << int(Kind::noAccess);
         QTest::newRow("other schema") << "schema" << int(Kind::transient);
         QTest::newRow("not a database") << "garbage" << int(Kind::transient);
+        QTest::newRow("a message table without end") << "endless" << int(Kind::transient);
     }
     void failuresAreClassified()
     {
@@ -172,6 +173,14 @@ private slots:
             QVERIFY(QDir(dir.path()).mkdir("chat.db"));
         else if (setup == "schema")
             QVERIFY(writeDatabase(path, {}, "CREATE TABLE message (ROWID INTEGER PRIMARY KEY, body TEXT);"));
+        else if (setup == "endless")
+            QVERIFY(writeDatabase(path, {},
+                                  "CREATE TABLE chat (ROWID INTEGER PRIMARY KEY);"
+                                  "CREATE TABLE chat_message_join (chat_id INTEGER, message_id INTEGER);"
+                                  "INSERT INTO chat VALUES (1); INSERT INTO chat_message_join VALUES (1, 1);"
+                                  "CREATE VIEW message AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
+                                  " SELECT n AS ROWID, 'x' AS text, 0 AS is_read, 0 AS is_from_me, 0 AS item_type,"
+                                  " 0 AS associated_message_type, 0 AS error, 'iMessage' AS service FROM r;"));
         else if (setup == "garbage") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

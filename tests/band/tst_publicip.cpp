@@ -65,6 +65,8 @@ private slots:
         QTest::newRow("address and line end") << 200 << QByteArray("1.2.3.4\n") << false << "1.2.3.4" << false;
         QTest::newRow("padded") << 200 << QByteArray("  203.0.113.7 \r\n") << false << "203.0.113.7" << false;
         QTest::newRow("IPv6") << 200 << QByteArray("2001:db8::1\n") << false << "2001:db8::1" << false;
+        QTest::newRow("address, NUL and text") << 200 << QByteArray("::1\0 any text", 14) << false << "" << true;
+        QTest::newRow("IPv6 with a zone") << 200 << QByteArray("fe80::1%eth0") << false << "" << true;
         QTest::newRow("message with a colon") << 200 << QByteArray("Rate limited: retry later") << false << "" << true;
         QTest::newRow("four dotted words") << 200 << QByteArray("a.b.c.d") << false << "" << true;
         QTest::newRow("empty pieces") << 200 << QByteArray("1..2.3.4") << false << "" << true;

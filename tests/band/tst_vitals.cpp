@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 using platform::FakeHostStats;
 using platform::HostStats;
@@ -215,6 +216,9 @@ private slots:
         QTest::newRow("none") << QList<Source>{} << -1 << false;
         QTest::newRow("half, charging") << QList<Source>{{50, 100, true}} << 50 << true;
         QTest::newRow("over full is not capped") << QList<Source>{{5200, 5000, false}} << 104 << false;
+        QTest::newRow("past any battery is no reading")
+            << QList<Source>{{std::numeric_limits<qint64>::max(), 1, false}} << -1 << false;
+        QTest::newRow("below empty is no reading") << QList<Source>{{-5, 100, true}} << -1 << false;
         QTest::newRow("two thirds rounds up") << QList<Source>{{2, 3, std::nullopt}} << 67 << false;
         QTest::newRow("a half rounds away from zero") << QList<Source>{{1, 200, std::nullopt}} << 1 << false;
         QTest::newRow("first without a maximum is passed over")

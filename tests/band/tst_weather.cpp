@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <limits>
 
 using Authorization = platform::Location::Authorization;
 
@@ -53,7 +54,7 @@ private:
     QStringList targets_;
 };
 
-QByteArray current(const QString& temperature, int code, int isDay)
+QByteArray current(const QString& temperature, double code, int isDay)
 {
     return QStringLiteral("{\"latitude\":52.52,\"current\":{\"time\":\"2026-03-10T10:00\",\"temperature_2m\":%1,"
                           "\"weather_code\":%2,\"is_day\":%3}}")
@@ -85,6 +86,9 @@ private slots:
         QTest::newRow("-2.5 away from zero") << -2.5 << false << "-3°";
         QTest::newRow("70.5 F") << (70.5 - 32) * 5 / 9 << true << "71°";
         QTest::newRow("-40 both") << -40.0 << true << "-40°";
+        QTest::newRow("past a whole number") << 9.3e18 << false << "1000°";
+        QTest::newRow("far below") << -1e300 << true << "-1768°";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false << "0°";
     }
     void temperatureText()
     {
@@ -131,6 +135,10 @@ private slots:
         QTest::newRow("bad json") << QByteArray("200 OK") << QByteArray("{\"current\":") << "de_DE" << "" << "cloud";
         QTest::newRow("no temperature") << QByteArray("200 OK") << QByteArray("{\"current\":{\"weather_code\":1}}")
                                         << "de_DE" << "" << "cloud";
+        QTest::newRow("temperature past any weather") << QByteArray("200 OK") << current("-9.3e18", 0, 1) << "de_DE"
+                                                      << "" << "cloud";
+        QTest::newRow("code past a whole number") << QByteArray("200 OK") << current("21.5", 1e300, 1) << "de_DE"
+                                                  << "22°" << "cloud";
         QTest::newRow("text temperature") << QByteArray("200 OK") << current("\"21\"", 0, 1) << "de_DE" << "" << "cloud";
         QTest::newRow("http error") << QByteArray("503 Service Unavailable") << current("21.5", 0, 1) << "de_DE"
                                     << "" << "cloud";

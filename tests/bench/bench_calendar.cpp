@@ -16,6 +16,7 @@ namespace {
 constexpr int kSeries = 200;
 constexpr int kSingles = 1800;
 constexpr int kMessages = 50000;
+constexpr int kSecondly = 2000;
 
 void write(const QString& path, const QString& text)
 {
@@ -56,6 +57,20 @@ QStringList calendarFigures()
     int found = 0;
     const double read = bench::medianMs(5, [&] { found = int(store->events(now, to, {}).size()); });
 
+    // One item of 2000 series that repeat every second, read as the meeting engine reads it.
+    const QString hostileRoot = dir.filePath(QStringLiteral("Hostile"));
+    QDir().mkpath(hostileRoot + QStringLiteral("/cal"));
+    QString many = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n");
+    for (int n = 0; n < kSecondly; ++n)
+        many += QStringLiteral("BEGIN:VEVENT\r\nUID:s%1\r\nDTSTAMP:20200101T000000Z\r\nDTSTART:20200101T000000Z\r\n"
+                               "DTEND:20200101T000001Z\r\nRRULE:FREQ=SECONDLY\r\nATTENDEE:mailto:a@example.org\r\n"
+                               "END:VEVENT\r\n")
+                    .arg(n);
+    write(hostileRoot + QStringLiteral("/cal/many.ics"), many + QStringLiteral("END:VCALENDAR\r\n"));
+    const auto hostile = platform::createVdirCalendars(hostileRoot);
+    int hostileFound = 0;
+    const double hostileRead = bench::medianMs(5, [&] { hostileFound = int(hostile->events(now, to, {}, 1).size()); });
+
     // A messages database of the usual shape.
     const QString db = dir.filePath(QStringLiteral("chat.db"));
     sqlite3* handle = nullptr;
@@ -94,6 +109,10 @@ QStringList calendarFigures()
             .arg(kSeries)
             .arg(found)
             .arg(bench::againstTarget(read, 250.0)),
+        QStringLiteral("meeting read, one item of %1 series repeating every second (%2 found): %3")
+            .arg(kSecondly)
+            .arg(hostileFound)
+            .arg(bench::againstTarget(hostileRead, 1000.0)),
         QStringLiteral("unread messages count over %1 messages, on the worker: %2")
             .arg(kMessages)
             .arg(bench::againstTarget(count, 50.0)),

@@ -1,12 +1,14 @@
 #include "model/DeckSettings.h"
 #include "platform/Services.h"
 #include "platform/linux/JsonSettingsFormat.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QMetaProperty>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -122,6 +124,10 @@ private slots:
         row("opacity integer", "backgroundOpacity", 0, 0.0);
         row("opacity as text", "backgroundOpacity", QStringLiteral("0.5"), 1.0);
         row("opacity as Boolean", "backgroundOpacity", false, 1.0);
+        row("opacity past 1", "backgroundOpacity", 1.7e308, 1.0);
+        row("opacity infinite", "backgroundOpacity", std::numeric_limits<double>::infinity(), 1.0);
+        row("opacity negative", "backgroundOpacity", -5, 1.0);
+        row("opacity 1", "backgroundOpacity", 1, 1.0);
         // Booleans that default to true: only a stored Boolean counts.
         row("click sound off", "clickSoundEnabled", false, false);
         row("click sound as 0", "clickSoundEnabled", 0, true);
@@ -140,10 +146,15 @@ private slots:
         row("countdown number", "countdownDate", 1700000000.5, 1700000000.5);
         row("countdown text", "countdownDate", QStringLiteral("12.25"), 12.25);
         row("countdown junk", "countdownDate", QStringLiteral("soon"), 0.0);
+        row("countdown past year 9999", "countdownDate", 1e300, 0.0);
+        row("countdown infinite", "countdownDate", -std::numeric_limits<double>::infinity(), 0.0);
+        row("countdown unset", "countdownDate", -5.0, -5.0);
         row("mouse button 4", "orbitMouseButton", 4, 4);
         row("mouse button text", "summonMouseButton", QStringLiteral("5"), 5);
         row("mouse button fraction", "summonMouseButton", 3.9, 3);
         row("mouse button junk", "orbitMouseButton", QStringLiteral("x"), 0);
+        row("mouse button past the last", "orbitMouseButton", 2147483647, 0);
+        row("mouse button negative", "summonMouseButton", -3, 0);
         // Options: exact case names.
         row("tile size \"large\"", "tileSize", QStringLiteral("large"), var(TileSizeOption::large));
         row("tile size \"Large\"", "tileSize", QStringLiteral("Large"), var(TileSizeOption::regular));
@@ -187,6 +198,20 @@ private slots:
         row("shortcut negative", "fullScreenShortcut", QByteArray(R"({"keyCode":-1,"modifiers":6144})"),
             var(std::optional<KeyCombo>()));
         row("shortcut garbage", "fullScreenShortcut", QByteArray("\x01\x02"), var(std::optional<KeyCombo>()));
+    }
+
+    // Numbers out of range are told of in one line, however many there are.
+    void outOfRangeIsLoggedOnce()
+    {
+        TestEnvironment env;
+        env.defaults().values.insert(QStringLiteral("backgroundOpacity"), std::numeric_limits<double>::infinity());
+        env.defaults().values.insert(QStringLiteral("countdownDate"), 1e300);
+        installLogCapture();
+        DeckSettings s;
+        const QStringList logged = takeLog();
+        removeLogCapture();
+        QCOMPARE(logged, QStringList{"Pallavoro: settings out of range read as their defaults: backgroundOpacity, "
+                                     "countdownDate"});
     }
 
     void readRules()

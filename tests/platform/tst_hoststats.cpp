@@ -129,6 +129,9 @@ private slots:
     {
         QCOMPARE(proc::parseUptime("12345.67 54321.00\n"), std::optional(12345.67));
         QCOMPARE(proc::parseUptime(""), std::nullopt);
+        QCOMPARE(proc::parseUptime("1e32 0\n"), std::nullopt);
+        QCOMPARE(proc::parseUptime("inf 0\n"), std::nullopt);
+        QCOMPARE(proc::parseUptime("nan 0\n"), std::nullopt);
     }
 
     void interfacesAreUpByTheirFlags()

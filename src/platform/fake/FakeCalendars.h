@@ -37,7 +37,8 @@ public:
         QMutexLocker lock(&mutex_);
         return calendars_;
     }
-    QList<CalendarEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& ids) override
+    QList<CalendarEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& ids,
+                               int /*perSeries: every event here stands alone*/ = 0) override
     {
         QMutexLocker lock(&mutex_);
         ++fetches_;

@@ -101,7 +101,8 @@ std::optional<double> parseUptime(const QByteArray& text)
 {
     bool ok = false;
     const double seconds = text.simplified().split(' ').value(0).toDouble(&ok);
-    if (!ok || seconds < 0)
+    // Some 30,000 years at most: more is no clock, and would not fit a count of seconds.
+    if (!ok || !(seconds >= 0 && seconds <= 1e12))
         return std::nullopt;
     return seconds;
 }

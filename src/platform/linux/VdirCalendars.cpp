@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimeZone>
@@ -20,8 +21,6 @@
 namespace platform {
 namespace {
 
-// A repeating event is walked from its first instance; this bounds a rule without an end.
-constexpr int maxInstancesPerRule = 50000;
 constexpr int changeCoalesceMs = 250;
 
 QDateTime toDateTime(icaltimetype t)
@@ -60,6 +59,87 @@ icaltimetype toIcalLike(const QDateTime& at, icaltimetype like)
     return t;
 }
 
+// The moment a rule's UNTIL lets it run to: a date covers its whole day.
+QDateTime untilEnd(icaltimetype until)
+{
+    if (icaltime_is_date(until))
+        return QDate(until.year, until.month, until.day).addDays(1).startOfDay();
+    return toDateTime(until);
+}
+
+bool isSubDaily(icalrecurrencetype_frequency freq)
+{
+    return freq == ICAL_SECONDLY_RECURRENCE || freq == ICAL_MINUTELY_RECURRENCE || freq == ICAL_HOURLY_RECURRENCE;
+}
+
+// The seconds from one period of a rule to the next; 0 for no known frequency.
+qint64 periodSeconds(const icalrecurrencetype& rule)
+{
+    qint64 unit = 0;
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
+    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
+    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
+    case ICAL_DAILY_RECURRENCE: unit = 86400; break;
+    case ICAL_WEEKLY_RECURRENCE: unit = 7 * 86400; break;
+    case ICAL_MONTHLY_RECURRENCE: unit = 28 * 86400; break;
+    case ICAL_YEARLY_RECURRENCE: unit = 365 * 86400; break;
+    default: return 0;
+    }
+    return unit * std::max<qint64>(rule.interval, 1);
+}
+
+// libical drops each property it cannot read by searching its item's list from the start, so
+// many unreadable lines in one item cost their number squared. An item is read only when its
+// dates to exclude or add are well formed and its other lines (attendees aside, whose values
+// are always read) stay few.
+constexpr int maxOtherLinesPerComponent = 1000;
+
+bool parsesInBoundedTime(const QByteArray& data)
+{
+    static const QRegularExpression exdate(QStringLiteral("^\\d{8}(T\\d{6}Z?)?(,\\d{8}(T\\d{6}Z?)?)*$"));
+    static const QRegularExpression rdate(QStringLiteral(
+        "^\\d{8}(T\\d{6}Z?)?(/(\\d{8}T\\d{6}Z?|P[0-9WDTHMS]+))?(,\\d{8}(T\\d{6}Z?)?(/(\\d{8}T\\d{6}Z?|P[0-9WDTHMS]+))?)*$"));
+    int others = 0;
+    qsizetype at = 0;
+    while (at < data.size()) {
+        qsizetype end = data.indexOf('\n', at);
+        if (end < 0)
+            end = data.size();
+        // A folded line goes on after a line break with a space or a tab.
+        while (end + 1 < data.size() && (data[end + 1] == ' ' || data[end + 1] == '\t')) {
+            const qsizetype next = data.indexOf('\n', end + 1);
+            end = next < 0 ? data.size() : next;
+        }
+        QByteArray line = data.mid(at, end - at);
+        at = end + 1;
+        if (line.contains('\n'))
+            line.replace("\r\n ", "").replace("\r\n\t", "").replace("\n ", "").replace("\n\t", "");
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        const qsizetype semicolon = line.indexOf(';');
+        const qsizetype nameEnd = semicolon >= 0 && (colon < 0 || semicolon < colon) ? semicolon : colon;
+        const QByteArray key = line.left(nameEnd < 0 ? line.size() : nameEnd).toUpper();
+        if (key == "BEGIN" || key == "END") {
+            others = 0;
+            continue;
+        }
+        if (key == "EXDATE" || key == "RDATE") {
+            const QString value = QString::fromLatin1(line.mid(line.lastIndexOf(':') + 1));
+            if (colon < 0 || !(key == "EXDATE" ? exdate : rdate).match(value).hasMatch())
+                return false;
+            continue;
+        }
+        if (key == "ATTENDEE" && colon >= 0)
+            continue;
+        if (++others > maxOtherLinesPerComponent)
+            return false;
+    }
+    return true;
+}
+
 std::optional<QString> text(const char* value)
 {
     if (!value)
@@ -70,6 +150,26 @@ std::optional<QString> text(const char* value)
 struct Item {
     icalcomponent* component;  // a VEVENT
     QDateTime recurrenceId;    // set on a moved or changed instance of a series
+};
+
+// What is left of one read's allowance.
+struct Budget {
+    qint64 bytes = vdir::maxReadBytes;
+    qint64 steps = vdir::maxRecurrenceSteps;
+    int occurrences = vdir::maxOccurrences;
+    // A rule of the file being read was cut short.
+    bool ruleCut = false;
+};
+
+// One series' occurrences inside a window.
+struct Window {
+    QDateTime from;
+    QDateTime to;
+    qint64 length = 0;  // of each occurrence, in seconds
+    bool overlaps(const QDateTime& at) const
+    {
+        return at < to && (at.addSecs(length) > from || (length == 0 && at >= from));
+    }
 };
 
 class VdirCalendars final : public Calendars {
@@ -97,8 +197,10 @@ public:
         const QDir dir(root_);
         for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             QString title = name;
-            QFile file(dir.filePath(name) + QStringLiteral("/displayname"));
-            if (file.open(QIODevice::ReadOnly)) {
+            const QString path = dir.filePath(name) + QStringLiteral("/displayname");
+            // Only a plain file: opening a pipe would wait for a writer.
+            QFile file(path);
+            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
                 const QString stored = QString::fromUtf8(file.read(4096)).trimmed();
                 if (!stored.isEmpty())
                     title = stored;
@@ -108,16 +210,25 @@ public:
         return result;
     }
 
-    QList<CalendarEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds) override
+    QList<CalendarEvent> events(const QDateTime& from, const QDateTime& to, const QStringList& calendarIds,
+                                int perSeries) override
     {
         QList<CalendarEvent> result;
+        Budget budget;
         const QDir dir(root_);
         for (const QString& calendar : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             if (!calendarIds.isEmpty() && !calendarIds.contains(calendar))
                 continue;
             const QDir folder(dir.filePath(calendar));
-            for (const QString& file : folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name))
-                readFile(folder.filePath(file), calendar, from, to, result);
+            for (const QString& file : folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
+                if (budget.bytes <= 0 || budget.occurrences <= 0) {
+                    logOnce(QStringLiteral("read"),
+                            QStringLiteral("calendar read stopped early, the calendars are too large: ") + root_);
+                    return result;
+                }
+                readFile(folder.filePath(file), calendar, Window{from, to, 0}, std::max(perSeries, 0), budget,
+                         result);
+            }
         }
         return result;
     }
@@ -154,33 +265,71 @@ public:
     }
 
 private:
+    // The folders tell of items added, removed or renamed; an item rewritten in place (the same
+    // file) only tells its own watch.
     void watchFolders()
     {
         if (!watcher_)
             return;
-        QStringList paths{root_};
+        QStringList folders{root_};
+        QStringList files;
         const QDir dir(root_);
-        for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            paths.append(dir.filePath(name));
-        const QStringList watched = watcher_->directories();
+        for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            const QDir folder(dir.filePath(name));
+            folders.append(folder.path());
+            for (const QString& file : folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name))
+                files.append(folder.filePath(file));
+        }
+        const QStringList watchedFolders = watcher_->directories();
         QStringList added;
-        for (const QString& path : paths)
-            if (!watched.contains(path))
+        for (const QString& path : folders)
+            if (!watchedFolders.contains(path))
                 added.append(path);
+        // Every watch is one of the user's limited inotify watches.
+        const QStringList watchedFiles = watcher_->files();
+        const QSet<QString> known(watchedFiles.begin(), watchedFiles.end());
+        qsizetype room = vdir::maxWatchedFiles - watchedFiles.size();
+        for (const QString& path : files) {
+            if (known.contains(path))
+                continue;
+            if (room-- <= 0) {
+                logOnce(QStringLiteral("watch"),
+                        QStringLiteral("too many calendar items to watch each; edits in place are read every "
+                                       "5 minutes: ")
+                            + root_);
+                break;
+            }
+            added.append(path);
+        }
         if (!added.isEmpty())
             watcher_->addPaths(added);
     }
 
-    void readFile(const QString& path, const QString& calendarId, const QDateTime& from, const QDateTime& to,
-                  QList<CalendarEvent>& out)
+    void readFile(const QString& path, const QString& calendarId, const Window& window, int perSeries,
+                  Budget& budget, QList<CalendarEvent>& out)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const QFileInfo info(path);
+        if (info.size() > vdir::maxFileBytes) {
+            logOnce(path, QStringLiteral("skipped calendar item larger than 4 MiB: ") + path);
             return;
-        const QByteArray data = file.readAll();
-        icalcomponent* root = icalparser_parse_string(data.constData());
+        }
+        // Only a plain file: opening a pipe would wait for a writer.
+        QFile file(path);
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+            return;
+        // Sized by the file, not by the bound (a buffer of the bound per file is slow to set up);
+        // a file grown since is read on up to the bound.
+        QByteArray data = file.read(std::min(info.size(), vdir::maxFileBytes) + 1);
+        if (data.size() <= vdir::maxFileBytes && !file.atEnd())
+            data += file.read(vdir::maxFileBytes + 1 - data.size());
+        if (data.size() > vdir::maxFileBytes) {
+            logOnce(path, QStringLiteral("skipped calendar item larger than 4 MiB: ") + path);
+            return;
+        }
+        budget.bytes -= std::max<qint64>(data.size(), 1024);
+        icalcomponent* root = parsesInBoundedTime(data) ? icalparser_parse_string(data.constData()) : nullptr;
         if (!root) {
-            logOnce(path);
+            logOnce(path, QStringLiteral("skipped calendar item that cannot be read: ") + path);
             return;
         }
         // A file holds one item: the event, or a series and its changed instances.
@@ -193,27 +342,39 @@ private:
                 items.append(Item{c, {}});
         }
         if (items.isEmpty() && icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
-            logOnce(path);
-        QList<QDateTime> moved;
+            logOnce(path, QStringLiteral("skipped calendar item that cannot be read: ") + path);
+        QSet<qint64> moved;
         for (Item& item : items) {
             if (icalcomponent_get_first_property(item.component, ICAL_RECURRENCEID_PROPERTY)) {
                 item.recurrenceId = toDateTime(icalcomponent_get_recurrenceid(item.component));
-                moved.append(item.recurrenceId);
+                if (item.recurrenceId.isValid())
+                    moved.insert(item.recurrenceId.toMSecsSinceEpoch());
             }
         }
-        for (const Item& item : items)
-            expand(item, calendarId, from, to, moved, out);
+        budget.ruleCut = false;
+        for (const Item& item : items) {
+            if (!expand(item, calendarId, window, moved, perSeries, budget, out)) {
+                logOnce(QStringLiteral("read"),
+                        QStringLiteral("calendar read stopped early, the calendars are too large: ") + root_);
+                break;
+            }
+        }
+        if (budget.ruleCut) {
+            logOnce(path + QStringLiteral("#rules"),
+                    QStringLiteral("calendar item repeats too often to be read in full: ") + path);
+        }
         icalcomponent_free(root);
     }
 
-    static void expand(const Item& item, const QString& calendarId, const QDateTime& from, const QDateTime& to,
-                       const QList<QDateTime>& moved, QList<CalendarEvent>& out)
+    // False once the read may hand back no more occurrences.
+    bool expand(const Item& item, const QString& calendarId, Window window, const QSet<qint64>& moved,
+                int perSeries, Budget& budget, QList<CalendarEvent>& out)
     {
         icalcomponent* c = item.component;
         const icaltimetype dtstart = icalcomponent_get_dtstart(c);
         const QDateTime start = toDateTime(dtstart);
         if (!start.isValid())
-            return;
+            return true;
 
         CalendarEvent base;
         base.calendarId = calendarId;
@@ -238,75 +399,161 @@ private:
         } else if (base.allDay) {
             length = 86400;
         }
-        length = std::max<qint64>(length, 0);
+        window.length = std::max<qint64>(length, 0);
 
         auto emitAt = [&](const QDateTime& at) {
-            const QDateTime end = at.addSecs(length);
-            if (at < to && (end > from || (length == 0 && at >= from))) {
-                CalendarEvent event = base;
-                event.start = at;
-                event.end = end;
-                out.append(event);
-            }
+            if (budget.occurrences <= 0)
+                return false;
+            --budget.occurrences;
+            CalendarEvent event = base;
+            event.start = at;
+            event.end = at.addSecs(window.length);
+            out.append(event);
+            return true;
         };
 
         // A changed instance stands alone; the series skips the instance it replaces.
         const bool repeats = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)
                              || icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY);
-        if (item.recurrenceId.isValid() || !repeats) {
-            emitAt(start);
-            return;
+        if (item.recurrenceId.isValid() || !repeats)
+            return !window.overlaps(start) || emitAt(start);
+
+        if (budget.occurrences <= 0)
+            return false;
+        // One past what the read may still hand back, so that a series cut short is told of.
+        const int wanted = perSeries > 0 ? std::min(perSeries, budget.occurrences + 1) : budget.occurrences + 1;
+
+        QSet<qint64> excluded = moved;
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
+            const QDateTime at = toDateTime(icalproperty_get_exdate(p));
+            if (at.isValid())
+                excluded.insert(at.toMSecsSinceEpoch());
         }
 
-        QList<QDateTime> excluded = moved;
-        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY))
-            excluded.append(toDateTime(icalproperty_get_exdate(p)));
-
+        // Each source gives its first wanted occurrences in the window; the series is the
+        // earliest of them all.
         QList<QDateTime> instances;
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
-             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
-            const icalrecurrencetype rule = icalproperty_get_rrule(p);
-            icalrecur_iterator* it = icalrecur_iterator_new(rule, dtstart);
-            if (!it)
-                continue;
-            // A long-running series need not be walked from its first instance: jump to just
-            // before the window (not possible for a counted rule, which is walked whole).
-            const QDateTime jump = from.addSecs(-length - 86400);
-            if (rule.count == 0 && jump > start)
-                icalrecur_iterator_set_start(it, toIcalLike(jump, dtstart));
-            for (int n = 0; n < maxInstancesPerRule; ++n) {
-                const icaltimetype next = icalrecur_iterator_next(it);
-                if (icaltime_is_null_time(next))
-                    break;
-                const QDateTime at = toDateTime(next);
-                if (!at.isValid() || at >= to)
-                    break;
-                instances.append(at);
-            }
-            icalrecur_iterator_free(it);
-        }
+             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY))
+            walkRule(icalproperty_get_rrule(p), dtstart, start, window, excluded, wanted, budget, instances);
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
             const QDateTime at = toDateTime(icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time);
-            if (at.isValid())
+            if (at.isValid() && window.overlaps(at) && !excluded.contains(at.toMSecsSinceEpoch()))
                 instances.append(at);
         }
         std::sort(instances.begin(), instances.end());
         instances.erase(std::unique(instances.begin(), instances.end()), instances.end());
+        if (instances.size() > wanted)
+            instances.resize(wanted);
         for (const QDateTime& at : instances)
-            if (!excluded.contains(at))
-                emitAt(at);
+            if (!emitAt(at))
+                return false;
+        return true;
     }
 
-    void logOnce(const QString& path)
+    // Walks one rule lazily: from just before the window (or from its first instance, when it
+    // is counted) to the first instance past it, never further than the read's allowance, and
+    // adds the instances in the window that are not excluded, at most `wanted`.
+    void walkRule(icalrecurrencetype rule, icaltimetype dtstart, const QDateTime& start, const Window& window,
+                  const QSet<qint64>& excluded, int wanted, Budget& budget, QList<QDateTime>& found)
+    {
+        const qint64 period = periodSeconds(rule);
+        if (period <= 0)
+            return;
+        // The series' own count is kept here, so that the rule can carry the end of the walk.
+        const int count = rule.count;
+        rule.count = 0;
+        if (isSubDaily(rule.freq) && icaltime_is_date(dtstart))
+            return;  // an all-day item that repeats within a day has no instances to show
+
+        icaltimetype first = dtstart;
+        QDateTime walkFrom = start;
+        bool moveStart = false;
+        const QDateTime lookback = window.from.addSecs(-window.length);
+        if (count == 0 && lookback.isValid() && lookback > start) {
+            if (isSubDaily(rule.freq)) {
+                // Moved on by whole periods, so that the instances stay those of the series.
+                walkFrom = start.addSecs(start.secsTo(lookback) / period * period);
+                first = toIcalLike(walkFrom, dtstart);
+            } else if (lookback.addSecs(-86400) > start) {
+                walkFrom = lookback.addSecs(-86400);
+                moveStart = true;
+            }
+        }
+
+        // The walk ends at the window's end, the rule's own end or where the allowance runs out,
+        // whichever comes first; libical then stops searching there too.
+        const qint64 allowed = std::min(budget.steps, vdir::maxStepsPerRule);
+        QDateTime stop = window.to;
+        bool cutByBudget = false;
+        if (double(allowed) * double(period) < double(walkFrom.secsTo(window.to))) {
+            stop = walkFrom.addSecs(allowed * period);
+            cutByBudget = true;
+        }
+        const QDateTime ownEnd = icaltime_is_null_time(rule.until) ? QDateTime() : untilEnd(rule.until);
+        if (ownEnd.isValid() && ownEnd <= stop) {
+            stop = ownEnd;
+            cutByBudget = false;
+        } else {
+            rule.until = icaltime_is_date(dtstart) || (!icaltime_is_utc(dtstart) && !dtstart.zone)
+                             ? toIcalLike(stop, dtstart)
+                             : icaltime_from_timet_with_zone(stop.toSecsSinceEpoch(), 0,
+                                                             icaltimezone_get_utc_timezone());
+        }
+        if (allowed <= 0 || stop <= walkFrom) {
+            budget.ruleCut = budget.ruleCut || cutByBudget;
+            return;
+        }
+
+        icalrecur_iterator* it = icalrecur_iterator_new(rule, first);
+        if (!it)
+            return;
+        if (moveStart)
+            icalrecur_iterator_set_start(it, toIcalLike(walkFrom, dtstart));
+        QDateTime reached = stop;
+        int returned = 0;
+        int added = 0;
+        for (;;) {
+            const icaltimetype next = icalrecur_iterator_next(it);
+            if (icaltime_is_null_time(next))
+                break;
+            const QDateTime at = toDateTime(next);
+            if (!at.isValid())
+                break;
+            if (at >= window.to) {
+                reached = at;
+                cutByBudget = false;
+                break;
+            }
+            if (window.overlaps(at) && !excluded.contains(at.toMSecsSinceEpoch())) {
+                found.append(at);
+                if (++added >= wanted) {
+                    reached = at;
+                    cutByBudget = false;
+                    break;
+                }
+            }
+            if (count > 0 && ++returned >= count) {
+                reached = at;
+                cutByBudget = false;
+                break;
+            }
+        }
+        icalrecur_iterator_free(it);
+        budget.steps -= std::max<qint64>(1, walkFrom.secsTo(reached) / period);
+        budget.ruleCut = budget.ruleCut || cutByBudget;
+    }
+
+    void logOnce(const QString& key, const QString& line)
     {
         QMutexLocker lock(&logMutex_);
-        if (logged_.contains(path))
+        if (logged_.contains(key))
             return;
-        logged_.insert(path);
-        logLine(QStringLiteral("skipped calendar item that cannot be read: ") + path);
+        logged_.insert(key);
+        logLine(line);
     }
 
     QString root_;

@@ -10,4 +10,20 @@ namespace platform {
 // optional "displayname" file its title), one ".ics" file per item.
 std::unique_ptr<Calendars> createVdirCalendars(const QString& root);
 
+// What one read of the folders may cost; whatever lies beyond is left out and logged once.
+namespace vdir {
+// A larger item file is skipped unread.
+constexpr qint64 maxFileBytes = qint64(4) << 20;
+// Bytes parsed over all files of one read (a file costs at least 1 KiB).
+constexpr qint64 maxReadBytes = qint64(256) << 20;
+// Occurrences handed back by one read.
+constexpr int maxOccurrences = 20000;
+// Periods of repeating rules walked in one read (a period: the rule's interval times its
+// frequency's unit), and by one rule.
+constexpr qint64 maxRecurrenceSteps = 1000000;
+constexpr qint64 maxStepsPerRule = 100000;
+// Item files watched for edits in place; beyond them an edit waits for the next re-read.
+constexpr int maxWatchedFiles = 4096;
+}  // namespace vdir
+
 }  // namespace platform
