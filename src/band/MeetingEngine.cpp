@@ -271,6 +271,5 @@ void MeetingEngine::activate()
         store().openApplication();
         return;
     }
-    platform::service<platform::Workspace>().open(
-        QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Calendars")));
+    store().openAccessSettings();
 }

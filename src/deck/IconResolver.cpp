@@ -1,6 +1,7 @@
 #include "deck/IconResolver.h"
 
 #include "model/TileStore.h"
+#include "platform/FileAccess.h"
 #include "platform/IconTheme.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
@@ -210,12 +211,9 @@ std::optional<QString> importCustomImage(const QString& path)
     QDir().mkpath(dir);
     auto write = [&](const QByteArray& data, QString* error) -> std::optional<QString> {
         const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
-        QFile file(dir + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size()) {
-            *error = file.errorString();
-            file.remove();
+        // A fresh name: nothing is replaced, and a failed write leaves no file behind.
+        if (!platform::writeFileAtomically(dir + QLatin1Char('/') + name, data, std::nullopt, error))
             return std::nullopt;
-        }
         return name;
     };
     QString error;

@@ -56,6 +56,9 @@ public:
     virtual void setWatching(bool on) = 0;
     // Brings up the user's calendar; false when nothing could.
     virtual bool openApplication() = 0;
+    // Brings up where the user gives the application back its access to the calendars; false
+    // when nothing could.
+    virtual bool openAccessSettings() = 0;
 
     static std::unique_ptr<Calendars> createDefault();
 

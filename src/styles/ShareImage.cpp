@@ -5,6 +5,7 @@
 #include "deck/DeckView.h"
 #include "deck/Materials.h"
 #include "platform/DesktopPicture.h"
+#include "platform/FileAccess.h"
 #include "platform/FileManager.h"
 #include "platform/Services.h"
 #include "platform/Sounds.h"
@@ -83,17 +84,11 @@ std::optional<QString> saveIn(const QImage& image, const std::optional<QString>&
         return std::nullopt;
     const QDateTime now = env.now ? env.now() : QDateTime::currentDateTime();
     const QString path = QDir(*dir).filePath(ShareImage::fileName(now));
-    QFile file(path);
     // An existing name (a second picture in the same second) is never written over.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return std::nullopt;
-    bool written = file.write(data) == data.size() && file.flush();
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
-    if (!written) {
-        file.remove();
+    if (!platform::writeFileAtomically(path, data))
         return std::nullopt;
-    }
     return path;
 }
 

@@ -480,17 +480,17 @@ private slots:
         QTest::addColumn<int>("answer");  // -1 none, 0 refused, 1 allowed
         QTest::addColumn<bool>("link");
         QTest::addColumn<int>("access");
-        QTest::addColumn<QString>("opened");  // "" none, "calendar", or the URL
+        QTest::addColumn<QString>("opened");  // "calendar", "access settings", or the URL
 
         using S = platform::Calendars::Access;
         QTest::newRow("unknown opens calendar") << int(S::notDetermined) << -1 << false << int(Access::unknown) << "calendar";
         QTest::newRow("asked and refused") << int(S::notDetermined) << 0 << false << int(Access::denied)
-                                           << "x-apple.systempreferences:com.apple.preference.security?Privacy_Calendars";
+                                           << "access settings";
         QTest::newRow("asked and allowed, link") << int(S::notDetermined) << 1 << true << int(Access::granted)
                                                  << "https://zoom.us/j/7";
         QTest::newRow("granted, no link") << int(S::granted) << -1 << false << int(Access::granted) << "calendar";
         QTest::newRow("denied") << int(S::denied) << -1 << false << int(Access::denied)
-                                << "x-apple.systempreferences:com.apple.preference.security?Privacy_Calendars";
+                                << "access settings";
     }
     void accessAndActivate()
     {
@@ -530,8 +530,12 @@ private slots:
             QVERIFY(engine.availableCalendars().isEmpty());
 
         engine.activate();
+        QCOMPARE(store->accessSettingsOpenedCount(), opened == "access settings" ? 1 : 0);
         if (opened == "calendar") {
             QCOMPARE(store->openedCount(), 1);
+            QCOMPARE(urls->openedCount(), 0);
+        } else if (opened == "access settings") {
+            QCOMPARE(store->openedCount(), 0);
             QCOMPARE(urls->openedCount(), 0);
         } else {
             QCOMPARE(store->openedCount(), 0);

@@ -5,6 +5,7 @@
 #include "platform/Services.h"
 #include "platform/fake/FakeIconTheme.h"
 #include "support/LogCapture.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
 
@@ -245,6 +247,27 @@ private slots:
         QVERIFY(log[0].startsWith(QLatin1String("Pallavoro: icon normalize-write failed: ")));
         QVERIFY(log[1].startsWith(QLatin1String("Pallavoro: icon import failed: ")));
         QVERIFY(!log[1].contains(QLatin1String("could not decode")));
+    }
+
+    void importOnAFullDiskStoresNothing()
+    {
+        // Noise does not compress: more than the room left, yet less than a file's write
+        // buffer, so only a checked flush sees the failure.
+        QImage noise(40, 40, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, QRandomGenerator::global()->generate() | 0xff000000);
+        const QString path = write(QStringLiteral("pick.png"), noise);
+        SmallDisk disk(256 * 1024, TileStore::iconsDir());
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + disk.error()));
+        disk.fill(1024);
+        const QStringList before = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(IconResolver::importCustomImage(path), std::nullopt);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), before);
+        const QStringList log = takeLog();
+        QVERIFY(!log.isEmpty());
+        QVERIFY(log.last().startsWith(QLatin1String("Pallavoro: icon import failed: ")));
     }
 
     void customImagesStayInsideTheIconsFolder_data()

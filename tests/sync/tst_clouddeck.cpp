@@ -330,7 +330,7 @@ private slots:
         const auto deck = makeDeck(true);
         for (int i = 0; i < 2; ++i) {
             QVERIFY(cycle(*deck));
-            QCOMPARE(deck->status(), QStringLiteral("Couldn't save to iCloud Drive. Trying again shortly."));
+            QCOMPARE(deck->status(), QStringLiteral("Couldn't save to the synced folder. Trying again shortly."));
         }
         QCOMPARE(stored("cloudDeckFingerprint").toString(), QStringLiteral("kept"));
         QVERIFY(!env->defaults().values.contains(QStringLiteral("cloudDeckRevision")));

@@ -83,6 +83,12 @@ public:
         ++opened_;
         return true;
     }
+    bool openAccessSettings() override
+    {
+        QMutexLocker lock(&mutex_);
+        ++accessSettingsOpened_;
+        return true;
+    }
 
     void setAccess(Access access)
     {
@@ -121,6 +127,11 @@ public:
         QMutexLocker lock(&mutex_);
         return requests_;
     }
+    int accessSettingsOpenedCount() const
+    {
+        QMutexLocker lock(&mutex_);
+        return accessSettingsOpened_;
+    }
     int openedCount() const
     {
         QMutexLocker lock(&mutex_);
@@ -141,6 +152,7 @@ private:
     int fetches_ = 0;
     int requests_ = 0;
     int opened_ = 0;
+    int accessSettingsOpened_ = 0;
     int slowNext_ = 0;
     bool watching_ = false;
 };

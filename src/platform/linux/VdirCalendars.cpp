@@ -264,6 +264,13 @@ public:
         return service<Workspace>().open(QUrl::fromLocalFile(root_));
     }
 
+    // Access is the calendars folder's own permissions: the folder that holds it is where the
+    // user can see and change them.
+    bool openAccessSettings() override
+    {
+        return service<Workspace>().open(QUrl::fromLocalFile(QFileInfo(root_).absolutePath()));
+    }
+
 private:
     // The folders tell of items added, removed or renamed; an item rewritten in place (the same
     // file) only tells its own watch.
