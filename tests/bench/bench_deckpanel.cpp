@@ -71,7 +71,7 @@ QStringList deckPanelFigures()
         window->repaint();
         StyleCoordinator::shared().handle(RouteEvent::toggle);
     });
-    lines.append(QStringLiteral("summon to first painted frame %1").arg(bench::againstTarget(summonMs, 50)));
+    lines.append(QStringLiteral("summon to first painted frame %1").arg(bench::againstTarget(summonMs, kTargetMs)));
 
     auto* root = static_cast<PanelRootView*>(static_cast<DesktopWindow*>(window)->content());
     DeckScene* scene = root->deckScene();
