@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -150,6 +151,11 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
 
     pageArea_ = new Group(this);
     pageArea_->setPos(pad, pad);
+    // The page on show is built at once; the others once the deck has been painted.
+    pageBuilder_ = new QTimer(this);
+    pageBuilder_->setSingleShot(true);
+    pageBuilder_->setInterval(pageBuildDelayMs);
+    connect(pageBuilder_, &QTimer::timeout, this, &DeckView::buildNextPage);
     syncPages();
 
     folderFade_.setDuration(160);
@@ -250,7 +256,20 @@ bool DeckView::syncPages()
         });
         pageSprings_.append(spring);
     }
+    if (!pageBuilder_->isActive())
+        pageBuilder_->start();
     return true;
+}
+
+void DeckView::buildNextPage()
+{
+    for (PageGridView* grid : std::as_const(pages_)) {
+        if (!grid->cellsBuilt()) {
+            grid->buildCells();
+            pageBuilder_->start(0);
+            return;
+        }
+    }
 }
 
 void DeckView::layoutPages(bool animated)
@@ -267,6 +286,8 @@ void DeckView::layoutPages(bool animated)
         else
             pageSprings_[p]->setValue(target);
         PageGridView* grid = pages_[p];
+        if (p == store.currentPage())
+            grid->buildCells();
         if (!animated) {
             grid->setOpacity(look.opacity);
             grid->setScale(look.scale);

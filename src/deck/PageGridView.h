@@ -42,7 +42,8 @@ private:
     QGraphicsObject* cell_ = nullptr;
 };
 
-// One page of tile cells, `gridRows` x `gridColumns`, each dealt in by the deal engine.
+// One page of tile cells, `gridRows` x `gridColumns`, each dealt in by the deal engine. The
+// cells of a page that is not on show when the grid is made wait until buildCells().
 class PageGridView : public QGraphicsObject {
     Q_OBJECT
 
@@ -51,6 +52,8 @@ public:
 
     int page() const { return page_; }
     const QList<DealSlot*>& dealSlots() const { return slots_; }
+    bool cellsBuilt() const { return cellsBuilt_; }
+    void buildCells();
     QRectF boundingRect() const override { return {0, 0, metrics_.pageWidth(), metrics_.pageHeight()}; }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 
@@ -62,6 +65,7 @@ private:
     int page_;
     DeckLayout::Metrics metrics_;
     QList<DealSlot*> slots_;
+    bool cellsBuilt_ = false;
     QVariantAnimation deal_;
     QVariantAnimation gather_;
     double gatherProgress_ = 0;

@@ -244,6 +244,30 @@ private slots:
         }
     }
 
+    void pagesNotOnShowGetTheirCellsLater()
+    {
+        store().setCurrentPage(1);
+        DeckScene scene;
+        auto* deck = new DeckView;
+        scene.addItem(deck);
+        const auto built = [deck] {
+            QList<bool> made;
+            for (PageGridView* grid : deck->pages())
+                made.append(grid->cellsBuilt() && grid->dealSlots().first()->cell());
+            return made;
+        };
+        QCOMPARE(built(), (QList<bool>{false, true, false}));
+        // A page that comes on show is built then, before its first frame.
+        store().setCurrentPage(2);
+        QCOMPARE(built(), (QList<bool>{false, true, true}));
+        QTRY_COMPARE(built(), (QList<bool>{true, true, true}));
+        // So is an added page, later.
+        store().addPage();
+        QCOMPARE(built().size(), 4);
+        QTRY_VERIFY(built().last());
+        store().setCurrentPage(0);
+    }
+
     void folderGridAddressesFirstFreeChild()
     {
         FolderGridView grid({0, 1, std::nullopt}, DeckLayout::Metrics::current());
