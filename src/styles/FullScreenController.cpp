@@ -7,6 +7,7 @@
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/DesktopPicture.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Services.h"
 #include "platform/WindowLevels.h"
 #include "styles/FullScreenViews.h"
@@ -204,6 +205,7 @@ void FullScreenController::orderOut()
     // The backdrop is a screenful of pixels, grabbed afresh on every show.
     if (view_)
         view_->setBlurredBackdrop(QImage());
+    platform::releaseFreedMemorySoon();
 }
 
 void FullScreenController::uninstall()

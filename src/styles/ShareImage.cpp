@@ -6,6 +6,7 @@
 #include "deck/Materials.h"
 #include "platform/DesktopPicture.h"
 #include "platform/FileManager.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Services.h"
 #include "platform/Sounds.h"
 #include "styles/FanController.h"
@@ -429,6 +430,8 @@ void ShareImage::offer(const std::optional<QImage>& picture)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [path] {
+                // The picture, its canvas and its encoding are gone by now.
+                platform::releaseFreedMemorySoon();
                 if (!path) {
                     beep();
                     return;

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace platform {
+
+// After a large picture was let go (a screen grab, a share picture, a surface's faces): hands
+// the allocator's free memory back to the system a moment later, once however often it is
+// asked meanwhile. Main thread.
+void releaseFreedMemorySoon();
+
+// How long releaseFreedMemorySoon() waits, so that a surface shown again at once keeps its memory.
+constexpr int freedMemoryReleaseDelayMs = 1500;
+
+// How often the memory was handed back since the start (for tests).
+int freedMemoryReleases();
+
+}  // namespace platform
