@@ -133,10 +133,16 @@ void FullScreenVeil::setBackdrop(const QImage& grab)
     setBlurredBackdrop(blurredBackdrop(grab));
 }
 
-void FullScreenVeil::setBlurredBackdrop(const QImage& blurred)
+QImage FullScreenVeil::scaledUp(const QImage& blurred, const QSize& pixels)
+{
+    return blurred.isNull() || pixels.isEmpty() ? QImage()
+                                                : blurred.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void FullScreenVeil::setBlurredBackdrop(const QImage& blurred, QImage scaled)
 {
     blurred_ = blurred;
-    scaled_ = QPixmap();
+    scaled_ = blurred.isNull() || scaled.isNull() ? QPixmap() : QPixmap::fromImage(std::move(scaled));
     update();
 }
 
@@ -154,10 +160,9 @@ void FullScreenVeil::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     // Scaled up once per size and ratio; every later frame only copies the exposed part.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QSize pixels = (box.size() * ratio).toSize();
-    if (scaled_.size() != pixels) {
-        scaled_ = QPixmap::fromImage(blurred_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        scaled_.setDevicePixelRatio(ratio);
-    }
+    if (scaled_.size() != pixels)
+        scaled_ = QPixmap::fromImage(scaledUp(blurred_, pixels));
+    scaled_.setDevicePixelRatio(ratio);
     painter->drawPixmap(box.topLeft(), scaled_);
 }
 
@@ -944,7 +949,7 @@ FullScreenView::FullScreenView(FullScreenModel* model, QGraphicsItem* parent)
     bar_->onPress = [this] { focusSearch(); };
 
     fade_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOpacity(v.toDouble()); });
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setShownOpacity(v.toDouble()); });
     folderFade_->setEasingCurve(QEasingCurve::OutCubic);
     folderFade_->setDuration(folderMs);
     connect(folderFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -1032,9 +1037,9 @@ void FullScreenView::setBackdrop(const QImage& grab)
     veil_->setBackdrop(grab);
 }
 
-void FullScreenView::setBlurredBackdrop(const QImage& blurred)
+void FullScreenView::setBlurredBackdrop(const QImage& blurred, QImage scaled)
 {
-    veil_->setBlurredBackdrop(blurred);
+    veil_->setBlurredBackdrop(blurred, std::move(scaled));
 }
 
 bool FullScreenView::isStatic() const
@@ -1178,9 +1183,9 @@ void FullScreenView::applyShown(bool animated)
 {
     const double target = model_->shown() ? 1.0 : 0.0;
     fade_->stop();
-    const double from = opacity();
+    const double from = shownOpacity_;
     if (!animated || isStatic() || from == target) {
-        setOpacity(target);
+        setShownOpacity(target);
         return;
     }
     fade_->setStartValue(from);
@@ -1239,10 +1244,28 @@ void FullScreenView::applyFolder(bool animated)
     folderFade_->start();
 }
 
+void FullScreenView::setShownOpacity(double opacity)
+{
+    shownOpacity_ = opacity;
+    // A still picture is never the window.
+    if (windowFade_ && !isStatic()) {
+        setOpacity(1);
+        windowFade_(opacity);
+    } else {
+        setOpacity(opacity);
+    }
+}
+
+void FullScreenView::setWindowFade(std::function<void(double opacity)> fade)
+{
+    windowFade_ = std::move(fade);
+    setShownOpacity(shownOpacity_);
+}
+
 void FullScreenView::finishTransitions()
 {
     fade_->stop();
-    setOpacity(model_->shown() ? 1.0 : 0.0);
+    setShownOpacity(model_->shown() ? 1.0 : 0.0);
     if (folderFade_->state() == QAbstractAnimation::Running) {
         folderFade_->stop();
         applyFolder(false);
