@@ -154,7 +154,6 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
     // The page on show is built at once; the others once the deck has been painted.
     pageBuilder_ = new QTimer(this);
     pageBuilder_->setSingleShot(true);
-    pageBuilder_->setInterval(pageBuildDelayMs);
     connect(pageBuilder_, &QTimer::timeout, this, &DeckView::buildNextPage);
     syncPages();
 
@@ -180,10 +179,16 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
     ghost_ = new DragGhost(metrics_.tileSide, this);
 
     TileStore& store = TileStore::shared();
-    connect(&store, &TileStore::currentPageChanged, this, [this] { layoutPages(true); });
+    connect(&store, &TileStore::currentPageChanged, this, [this] {
+        layoutPages(true);
+        if (!pageBuilder_->isActive())
+            pageBuilder_->start(faceWarmDelayMs);
+    });
     connect(&DeckSettings::shared(), &DeckSettings::pageTransitionChanged, this, [this] { layoutPages(false); });
     connect(&FolderState::shared(), &FolderState::openChanged, this, &DeckView::folderChanged);
     connect(&store, &TileStore::pagesChanged, this, [this] {
+        // Faces may have changed: ready them again.
+        warmedPages_.clear();
         if (syncPages())
             layoutPages(false);
         folderChanged();
@@ -257,7 +262,7 @@ bool DeckView::syncPages()
         pageSprings_.append(spring);
     }
     if (!pageBuilder_->isActive())
-        pageBuilder_->start();
+        pageBuilder_->start(pageBuildDelayMs);
     return true;
 }
 
@@ -266,6 +271,20 @@ void DeckView::buildNextPage()
     for (PageGridView* grid : std::as_const(pages_)) {
         if (!grid->cellsBuilt()) {
             grid->buildCells();
+            pageBuilder_->start(0);
+            return;
+        }
+    }
+    // Faces readied at another scale (the deck moved to another screen) are readied again.
+    if (warmedScale_ != TileIconView::facePaintScale()) {
+        warmedScale_ = TileIconView::facePaintScale();
+        warmedPages_.clear();
+    }
+    const int current = TileStore::shared().currentPage();
+    for (const int page : {current + 1, current - 1}) {
+        if (page >= 0 && page < pages_.size() && !warmedPages_.contains(page)) {
+            warmedPages_.append(page);
+            TileIconView::warmFaces(pages_[page]);
             pageBuilder_->start(0);
             return;
         }

@@ -43,6 +43,8 @@ public:
 
     // How long after the deck is made the cells of the pages not on show begin to be built.
     static constexpr int pageBuildDelayMs = 200;
+    // How long after a page change the faces next to the new page are readied (after its motion).
+    static constexpr int faceWarmDelayMs = 700;
 
     explicit DeckView(QGraphicsItem* parent = nullptr);
     ~DeckView() override;
@@ -71,7 +73,8 @@ protected:
 private:
     // Builds or drops page grids until there is one per page; whether the count changed.
     bool syncPages();
-    // Builds the cells of one page that has none yet, a page per turn of the event loop.
+    // Builds the cells of one page that has none yet, a page per turn of the event loop; then
+    // readies the faces of the pages next to the one on show, for the next page change.
     void buildNextPage();
     void layoutPages(bool animated);
     void rebuildStrip();
@@ -90,6 +93,8 @@ private:
     QList<PageGridView*> pages_;
     QList<SpringAnimator*> pageSprings_;
     QTimer* pageBuilder_ = nullptr;
+    QList<int> warmedPages_;
+    double warmedScale_ = 0;
     FolderGridView* folderGrid_ = nullptr;
     std::optional<TileAddress> shownFolder_;
     QVariantAnimation folderFade_;

@@ -6,10 +6,12 @@
 #include "deck/DeckScene.h"
 #include "deck/DeckView.h"
 #include "deck/EditModeState.h"
+#include "deck/FaceCache.h"
 #include "deck/FolderState.h"
 #include "deck/FolderViews.h"
 #include "deck/PageGridView.h"
 #include "deck/PanelRootView.h"
+#include "deck/TileFaces.h"
 #include "deck/TileHoverState.h"
 #include "deck/TileTooltipView.h"
 #include "model/DeckSettings.h"
@@ -265,6 +267,24 @@ private slots:
         store().addPage();
         QCOMPARE(built().size(), 4);
         QTRY_VERIFY(built().last());
+        store().setCurrentPage(0);
+    }
+
+    void facesNextToThePageOnShowAreReadiedAtRest()
+    {
+        store().setCurrentPage(1);
+        FaceCache::shared().clear();
+        DeckScene scene;
+        auto* deck = new DeckView;
+        scene.addItem(deck);
+        const int atStart = FaceCache::shared().misses();
+        // Pages 0 and 2 are made and their faces drawn once; doing it again draws nothing new.
+        QTRY_VERIFY(FaceCache::shared().misses() >= atStart + 2);
+        QTest::qWait(100);
+        const int readied = FaceCache::shared().misses();
+        QVERIFY(TileIconView::warmFaces(deck->pages()[0]) > 0);
+        QVERIFY(TileIconView::warmFaces(deck->pages()[2]) > 0);
+        QCOMPARE(FaceCache::shared().misses(), readied);
         store().setCurrentPage(0);
     }
 
