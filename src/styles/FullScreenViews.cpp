@@ -10,6 +10,7 @@
 #include "styles/StyleTileView.h"
 #include "styles/SurfacePanel.h"
 
+#include <QCache>
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QGraphicsProxyWidget>
@@ -283,36 +284,67 @@ void FullScreenCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
         paintLabel(painter);
 }
 
+namespace {
+
+// A label over its shadow, as the cells draw it, and where it goes from the label frame's corner.
+struct LabelInk {
+    QImage picture;
+    QPointF origin;
+};
+
+// The labels made so far, shared by every cell: the strip's cells and the result grid's show the
+// same tiles, and a search shows the same ones again keystroke after keystroke (cost in kilobytes).
+QCache<QString, LabelInk>& labelInks()
+{
+    static QCache<QString, LabelInk> inks(4 * 1024);
+    return inks;
+}
+
+}  // namespace
+
 void FullScreenCell::paintLabel(QPainter* painter)
 {
     const QRectF frame = G::labelFrame(scale_);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (labelInk_.isNull() || labelInk_.devicePixelRatio() != ratio) {
-        // The text over its shadow (the text's alpha blurred by 2, black at 35 %, one point
-        // down), made once: a blur is too dear for every repaint of the cell.
         const QFont font = systemFont(G::labelFontSize * scale_);
         const QString text = QFontMetricsF(font).elidedText(label_, Qt::ElideRight, frame.width());
-        QImage ink((frame.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-        ink.setDevicePixelRatio(ratio);
-        ink.fill(Qt::transparent);
-        {
-            QPainter p(&ink);
+        const QString key = QStringLiteral("%1|%2|%3x%4@%5")
+                                .arg(text, font.key())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(ratio);
+        if (const LabelInk* made = labelInks().object(key)) {
+            labelInk_ = made->picture;
+            labelOrigin_ = made->origin;
+        } else {
+            // The text over its shadow (the text's alpha blurred by 2, black at 35 %, one point
+            // down), made once: a blur is too dear for every repaint of the cell.
+            QImage ink((frame.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+            ink.setDevicePixelRatio(ratio);
+            ink.fill(Qt::transparent);
+            {
+                QPainter p(&ink);
+                p.setRenderHint(QPainter::TextAntialiasing);
+                p.setFont(font);
+                p.setPen(Qt::black);
+                p.drawText(QRectF(QPointF(), frame.size()), Qt::AlignCenter, text);
+            }
+            const Materials::Shadow shadow{QColor(0, 0, 0, 89), 2, QPointF(0, 1)};
+            int margin = 0;
+            labelInk_ = Materials::shadowOf(ink, shadow, &margin);
+            QPainter p(&labelInk_);
             p.setRenderHint(QPainter::TextAntialiasing);
             p.setFont(font);
-            p.setPen(Qt::black);
-            p.drawText(QRectF(QPointF(), frame.size()), Qt::AlignCenter, text);
+            p.setPen(white(0.92));
+            // The shadow lies one point lower than the text: the text goes a point up in it.
+            const QPointF at(margin / ratio, margin / ratio - shadow.offset.y());
+            p.drawText(QRectF(at, frame.size()), Qt::AlignCenter, text);
+            p.end();
+            labelOrigin_ = QPointF(-margin / ratio, -margin / ratio + shadow.offset.y());
+            const int cost = std::max(1, int(labelInk_.sizeInBytes() / 1024));
+            labelInks().insert(key, new LabelInk{labelInk_, labelOrigin_}, cost);
         }
-        const Materials::Shadow shadow{QColor(0, 0, 0, 89), 2, QPointF(0, 1)};
-        int margin = 0;
-        labelInk_ = Materials::shadowOf(ink, shadow, &margin);
-        QPainter p(&labelInk_);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(font);
-        p.setPen(white(0.92));
-        // The shadow lies one point lower than the text: the text goes a point up in it.
-        const QPointF at(margin / ratio, margin / ratio - shadow.offset.y());
-        p.drawText(QRectF(at, frame.size()), Qt::AlignCenter, text);
-        labelOrigin_ = QPointF(-margin / ratio, -margin / ratio + shadow.offset.y());
     }
     painter->drawImage(frame.topLeft() + labelOrigin_, labelInk_);
 }
