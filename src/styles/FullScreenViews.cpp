@@ -296,7 +296,7 @@ struct LabelInk {
 // same tiles, and a search shows the same ones again keystroke after keystroke (cost in kilobytes).
 QCache<QString, LabelInk>& labelInks()
 {
-    static QCache<QString, LabelInk> inks(4 * 1024);
+    static QCache<QString, LabelInk> inks(1024);
     return inks;
 }
 
@@ -309,11 +309,8 @@ void FullScreenCell::paintLabel(QPainter* painter)
     if (labelInk_.isNull() || labelInk_.devicePixelRatio() != ratio) {
         const QFont font = systemFont(G::labelFontSize * scale_);
         const QString text = QFontMetricsF(font).elidedText(label_, Qt::ElideRight, frame.width());
-        const QString key = QStringLiteral("%1|%2|%3x%4@%5")
-                                .arg(text, font.key())
-                                .arg(frame.width())
-                                .arg(frame.height())
-                                .arg(ratio);
+        const QString key = QStringLiteral("%1x%2@%3|").arg(frame.width()).arg(frame.height()).arg(ratio) + font.key()
+                            + QLatin1Char('|') + text;
         if (const LabelInk* made = labelInks().object(key)) {
             labelInk_ = made->picture;
             labelOrigin_ = made->origin;

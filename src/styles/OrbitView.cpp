@@ -347,14 +347,14 @@ void OrbitHub::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const qreal scale = std::sqrt(std::abs(painter->worldTransform().determinant()));
     const qreal pixelScale = std::max<qreal>(0.25, std::ceil(ratio * (scale > 0 ? scale : 1) * 4) / 4);
-    const QString look = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8,%9|%10")
+    // Texts go in last and as they are, so that no '%' of theirs is read as a place holder.
+    const QString look = QStringLiteral("%1|%2|%3,%4|%5|")
                              .arg(diameter_)
                              .arg(pixelScale)
-                             .arg(font.key(), time.key(), date.key())
-                             .arg(title, timeText, dateText)
                              .arg(clockRect_.top())
                              .arg(titleRect_.width())
-                             .arg(chip_ ? 1 : 0);
+                             .arg(chip_ ? 1 : 0)
+                         + QStringList{font.key(), time.key(), date.key(), title, timeText, dateText}.join(QLatin1Char('|'));
     if (look != pictureLook_) {
         const QSize pixels(int(std::ceil(box.width() * pixelScale)), int(std::ceil(box.height() * pixelScale)));
         QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
