@@ -32,6 +32,14 @@ QTimer* releaseTimer()
 
 }  // namespace
 
+void returnLargeBlocksAtOnce()
+{
+#if defined(__GLIBC__)
+    // A fixed threshold also stops the allocator from raising it after the first large free.
+    mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
+#endif
+}
+
 void releaseFreedMemorySoon()
 {
     if (!QCoreApplication::instance())

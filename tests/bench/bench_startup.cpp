@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "app/DesktopPanelController.h"
 #include "model/DeckFormat.h"
+#include "platform/MemoryRelease.h"
 #include "styles/StyleCoordinator.h"
 
 #include <QApplication>
@@ -110,6 +111,7 @@ private:
 // The application's start, as main() runs it after its checks.
 [[noreturn]] void runChild()
 {
+    platform::returnLargeBlocksAtOnce();
     qApp->installEventFilter(new FirstPaint);
     AppDelegate::wireServices();
     AppDelegate& delegate = AppDelegate::shared();
