@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "platform/MemoryRelease.h"
 #include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    platform::returnLargeBlocksAtOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pallavoro"));
     QApplication::setApplicationVersion(QStringLiteral(PALLAVORO_VERSION));

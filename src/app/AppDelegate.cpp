@@ -40,6 +40,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -63,6 +64,47 @@ static void initGlyphResource()
 }
 
 namespace {
+
+// Runs `rest` once the desktop panel's first frame has been painted (or when it is not painted
+// soon: a hidden or collapsed panel), on the main thread.
+void afterPanelPainted(std::function<void()> rest)
+{
+    class Watch : public QObject {
+    public:
+        explicit Watch(std::function<void()> rest) : rest_(std::move(rest))
+        {
+            QTimer::singleShot(AppDelegate::firstFrameWaitMs, this, [this] { finish(); });
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+                QWidget* panel = DesktopPanelController::shared().window();
+                if (panel && static_cast<QWidget*>(watched)->window() == panel)
+                    // After this paint and its flush to the screen.
+                    QTimer::singleShot(0, this, [this] { finish(); });
+            }
+            return false;
+        }
+
+    private:
+        void finish()
+        {
+            if (!rest_)
+                return;
+            qApp->removeEventFilter(this);
+            const std::function<void()> rest = std::move(rest_);
+            rest_ = nullptr;
+            deleteLater();
+            rest();
+        }
+        std::function<void()> rest_;
+    };
+    if (!DesktopPanelController::shared().window()) {
+        QTimer::singleShot(0, qApp, std::move(rest));
+        return;
+    }
+    qApp->installEventFilter(new Watch(std::move(rest)));
+}
 
 std::function<void()>& shareAction()
 {
@@ -180,6 +222,7 @@ AppDelegate::LaunchSteps AppDelegate::defaultLaunchSteps(SingleInstance* instanc
     };
     steps.showDockIcon = [] { return DeckSettings::shared().showDockIcon(); };
     steps.chameleonGlass = [] { return DeckSettings::shared().chameleonGlass(); };
+    steps.afterFirstFrame = [](std::function<void()> rest) { afterPanelPainted(std::move(rest)); };
     steps.onMainLater = [](int delayMs, std::function<void()> work) {
         QTimer::singleShot(delayMs, qApp, std::move(work));
     };
@@ -202,6 +245,19 @@ void AppDelegate::applicationDidFinishLaunching()
         s.setActivationPolicy(s.showDockIcon && s.showDockIcon());
     run(s.dealArrive);                                                               // 3
     run(s.showPanel);                                                                // 4
+    if (s.afterFirstFrame)
+        s.afterFirstFrame([this] { finishLaunching(); });
+    else
+        finishLaunching();
+}
+
+void AppDelegate::finishLaunching()
+{
+    auto run = [](const std::function<void()>& step) {
+        if (step)
+            step();
+    };
+    LaunchSteps& s = steps_;
     run(s.registerHotKeys);                                                          // 5
     run(s.registerSurfaces);                                                         // 6
     run(s.startStyleCoordinator);                                                    // 7
@@ -257,22 +313,36 @@ QString AppDelegate::websiteHost(const QString& address)
     return url.host();
 }
 
-QIcon AppDelegate::statusGlyph(const QColor& ink)
+QImage AppDelegate::statusGlyphImage(const QColor& ink)
 {
     initGlyphResource();
-    QPixmap mask(QStringLiteral(":/DeckGlyph.png"));
-    if (mask.isNull())
+    // A template image: only its coverage counts, drawn in the colour of where it sits. The
+    // coverage is kept as plain bytes beside the picture, since decoding the picture would load
+    // the image plug-ins before the deck's first frame.
+    constexpr int side = 30;
+    QFile file(QStringLiteral(":/DeckGlyph.alpha"));
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    // A template image: only its coverage counts, drawn in the colour of where it sits.
-    QPixmap tinted(mask.size());
-    tinted.fill(Qt::transparent);
-    QPainter painter(&tinted);
-    painter.drawPixmap(0, 0, mask);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(tinted.rect(), ink);
-    painter.end();
-    tinted.setDevicePixelRatio(mask.width() / 15.0);
-    return QIcon(tinted);
+    const QByteArray coverage = file.read(side * side + 1);
+    if (coverage.size() != side * side)
+        return {};
+    QImage tinted(side, side, QImage::Format_ARGB32_Premultiplied);
+    const QRgb colour = ink.rgba();
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const int alpha = quint8(coverage[y * side + x]) * qAlpha(colour) / 255;
+            line[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
+        }
+    }
+    tinted.setDevicePixelRatio(side / 15.0);
+    return tinted;
+}
+
+QIcon AppDelegate::statusGlyph(const QColor& ink)
+{
+    const QImage tinted = statusGlyphImage(ink);
+    return tinted.isNull() ? QIcon() : QIcon(QPixmap::fromImage(tinted));
 }
 
 QMenu* AppDelegate::buildStatusMenu()

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -49,12 +50,17 @@ public:
         // The settings the order reads.
         std::function<bool()> showDockIcon;
         std::function<bool()> chameleonGlass;
+        // Where the steps after the panel's showing go, so that its first frame is painted
+        // before them; empty runs them at once.
+        std::function<void(std::function<void()> rest)> afterFirstFrame;
         // Where the delayed and the background steps go.
         std::function<void(int delayMs, std::function<void()> work)> onMainLater;
         std::function<void(std::function<void()> work)> onUtilityWorker;
     };
     static constexpr int artworkDelayMs = 2000;
     static constexpr int iconCleanupDelayMs = 10000;
+    // The longest the steps after the panel's showing wait for its first frame.
+    static constexpr int firstFrameWaitMs = 300;
 
     // What the restart and quit commands do; tests put recorders in.
     struct ProcessHooks {
@@ -100,6 +106,8 @@ public:
     void menuWillOpen();
     // The glyph of the status item in `ink`; null when the resource is missing.
     static QIcon statusGlyph(const QColor& ink);
+    // The mark in `ink` at twice its 15 x 15 size (null when the resource is missing).
+    static QImage statusGlyphImage(const QColor& ink);
     // "Pallavoro " and the version, "?" without one.
     static QString versionCaption(const QString& version);
     // The host named by the "Visit" item for the maker's address; empty leaves the item out.
@@ -125,6 +133,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Launch steps 5 to 17.
+    void finishLaunching();
     void setUpStatusItem();
     void installMainMenuKeys();
     void addStatusMenuToDeckMenu(QMenu* deckMenu);

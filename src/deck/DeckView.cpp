@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -152,6 +153,10 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
 
     pageArea_ = new Group(this);
     pageArea_->setPos(pad, pad);
+    // The page on show is built at once; the others once the deck has been painted.
+    pageBuilder_ = new QTimer(this);
+    pageBuilder_->setSingleShot(true);
+    connect(pageBuilder_, &QTimer::timeout, this, &DeckView::buildNextPage);
     syncPages();
 
     folderFade_.setDuration(160);
@@ -179,12 +184,16 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
     connect(&store, &TileStore::currentPageChanged, this, [this] {
         dropTip();
         layoutPages(true);
+        if (!pageBuilder_->isActive())
+            pageBuilder_->start(faceWarmDelayMs);
     });
     // A window that takes the focus (the tile editor, a dialog) covers whatever the tip named.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { dropTip(); });
     connect(&DeckSettings::shared(), &DeckSettings::pageTransitionChanged, this, [this] { layoutPages(false); });
     connect(&FolderState::shared(), &FolderState::openChanged, this, &DeckView::folderChanged);
     connect(&store, &TileStore::pagesChanged, this, [this] {
+        // Faces may have changed: ready them again.
+        warmedPages_.clear();
         if (syncPages())
             layoutPages(false);
         folderChanged();
@@ -260,7 +269,34 @@ bool DeckView::syncPages()
         });
         pageSprings_.append(spring);
     }
+    if (!pageBuilder_->isActive())
+        pageBuilder_->start(pageBuildDelayMs);
     return true;
+}
+
+void DeckView::buildNextPage()
+{
+    for (PageGridView* grid : std::as_const(pages_)) {
+        if (!grid->cellsBuilt()) {
+            grid->buildCells();
+            pageBuilder_->start(0);
+            return;
+        }
+    }
+    // Faces readied at another scale (the deck moved to another screen) are readied again.
+    if (warmedScale_ != TileIconView::facePaintScale()) {
+        warmedScale_ = TileIconView::facePaintScale();
+        warmedPages_.clear();
+    }
+    const int current = TileStore::shared().currentPage();
+    for (const int page : {current + 1, current - 1}) {
+        if (page >= 0 && page < pages_.size() && !warmedPages_.contains(page)) {
+            warmedPages_.append(page);
+            TileIconView::warmFaces(pages_[page]);
+            pageBuilder_->start(0);
+            return;
+        }
+    }
 }
 
 void DeckView::layoutPages(bool animated)
@@ -277,6 +313,8 @@ void DeckView::layoutPages(bool animated)
         else
             pageSprings_[p]->setValue(target);
         PageGridView* grid = pages_[p];
+        if (p == store.currentPage())
+            grid->buildCells();
         if (!animated) {
             grid->setOpacity(look.opacity);
             grid->setScale(look.scale);

@@ -15,6 +15,7 @@ class PageGridView;
 class SpringAnimator;
 class TileTooltipView;
 class QMenu;
+class QTimer;
 
 // The whole desktop deck: the pages (or the open folder's grid), the strip under them, the band
 // slot, the glass behind, the tooltip bubble and the dragged tile above, and the deck's menu.
@@ -39,6 +40,11 @@ public:
     static bool showsList();
     // The metrics of a deck built now, the list's height included when it shows (not the band's).
     static DeckLayout::Metrics currentMetrics();
+
+    // How long after the deck is made the cells of the pages not on show begin to be built.
+    static constexpr int pageBuildDelayMs = 200;
+    // How long after a page change the faces next to the new page are readied (after its motion).
+    static constexpr int faceWarmDelayMs = 700;
 
     explicit DeckView(QGraphicsItem* parent = nullptr);
     ~DeckView() override;
@@ -67,6 +73,9 @@ protected:
 private:
     // Builds or drops page grids until there is one per page; whether the count changed.
     bool syncPages();
+    // Builds the cells of one page that has none yet, a page per turn of the event loop; then
+    // readies the faces of the pages next to the one on show, for the next page change.
+    void buildNextPage();
     void layoutPages(bool animated);
     void rebuildStrip();
     // Shows the list or the grid as the style asks and sizes the deck to it.
@@ -84,6 +93,9 @@ private:
     ListStyleView* list_ = nullptr;
     QList<PageGridView*> pages_;
     QList<SpringAnimator*> pageSprings_;
+    QTimer* pageBuilder_ = nullptr;
+    QList<int> warmedPages_;
+    double warmedScale_ = 0;
     FolderGridView* folderGrid_ = nullptr;
     std::optional<TileAddress> shownFolder_;
     QVariantAnimation folderFade_;

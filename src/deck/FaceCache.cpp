@@ -9,8 +9,9 @@ FaceCache& FaceCache::shared()
     return cache;
 }
 
-// Room for a few pages of large faces at a device pixel ratio of 2 (cost in kilobytes).
-FaceCache::FaceCache() : cache_(64 * 1024) {}
+// Room for a few pages of large faces at a device pixel ratio of 2 (cost in kilobytes): about
+// 120 faces of 184 x 184 pixels, a screenful of the largest style.
+FaceCache::FaceCache() : cache_(16 * 1024) {}
 
 QPixmap FaceCache::picture(const QString& contentKey, const QSizeF& size, qreal devicePixelRatio,
                            const std::function<void(QPainter*)>& paint)

@@ -82,10 +82,11 @@ PageGridView::PageGridView(int page, const DeckLayout::Metrics& metrics, QGraphi
             const int index = row * metrics_.columns + column;
             auto* slot = new DealSlot(row, column, metrics_.tileSide, pitch, this);
             slot->setPos(column * pitch, row * pitch);
-            slot->setCell(DeckCells::make(TileAddress{page_, index, std::nullopt}, index, slot));
             slots_.append(slot);
         }
     }
+    if (page_ == TileStore::shared().currentPage())
+        buildCells();
     const double longest = DealIn::duration(DealIn::slotDelay(metrics_.rows - 1, metrics_.columns - 1));
     deal_.setStartValue(0.0);
     deal_.setEndValue(longest);
@@ -107,6 +108,15 @@ PageGridView::PageGridView(int page, const DeckLayout::Metrics& metrics, QGraphi
     connect(&store, &TileStore::currentPageChanged, this, &PageGridView::refresh);
     gatherProgress_ = engine.gathered() ? 1 : 0;
     refresh();
+}
+
+void PageGridView::buildCells()
+{
+    if (cellsBuilt_)
+        return;
+    cellsBuilt_ = true;
+    for (int index = 0; index < slots_.size(); ++index)
+        slots_[index]->setCell(DeckCells::make(TileAddress{page_, index, std::nullopt}, index, slots_[index]));
 }
 
 void PageGridView::dealt()

@@ -43,7 +43,8 @@ private:
     QGraphicsObject* cell_ = nullptr;
 };
 
-// One page of tile cells, `gridRows` x `gridColumns`, each dealt in by the deal engine.
+// One page of tile cells, `gridRows` x `gridColumns`, each dealt in by the deal engine. The
+// cells of a page that is not on show when the grid is made wait until buildCells().
 // Assistive technology sees its cells only while it takes the pointer: the current page, and
 // none while a folder is open in its place.
 class PageGridView : public QGraphicsObject, public SceneAccessible {
@@ -54,6 +55,8 @@ public:
 
     int page() const { return page_; }
     const QList<DealSlot*>& dealSlots() const { return slots_; }
+    bool cellsBuilt() const { return cellsBuilt_; }
+    void buildCells();
     QRectF boundingRect() const override { return {0, 0, metrics_.pageWidth(), metrics_.pageHeight()}; }
     void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
 
@@ -69,6 +72,7 @@ private:
     int page_;
     DeckLayout::Metrics metrics_;
     QList<DealSlot*> slots_;
+    bool cellsBuilt_ = false;
     QVariantAnimation deal_;
     QVariantAnimation gather_;
     double gatherProgress_ = 0;

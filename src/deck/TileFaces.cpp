@@ -32,6 +32,19 @@ qreal paintScale(const QPainter* painter)
     return std::max<qreal>(0.25, std::ceil(scale * 4) / 4);
 }
 
+// The pixel scale of the last face painted on screen: what the warm-up paints at.
+qreal& lastPaintScale()
+{
+    static qreal scale = 1;
+    return scale;
+}
+
+bool& warming()
+{
+    static bool on = false;
+    return on;
+}
+
 bool holdsNowPlaying(const Tile& tile)
 {
     return !FacePainters::contentKey(tile).has_value();
@@ -222,8 +235,40 @@ void TileIconView::paintTile(QPainter* painter, const QRectF& frame, const Tile&
     }
 }
 
+double TileIconView::facePaintScale()
+{
+    return lastPaintScale();
+}
+
+int TileIconView::warmFaces(QGraphicsItem* root)
+{
+    if (!root)
+        return 0;
+    // Painted where nothing shows: only the pictures made on the way stay.
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(lastPaintScale());
+    QPainter painter(&scratch);
+    warming() = true;
+    int painted = 0;
+    QList<QGraphicsItem*> pending{root};
+    while (!pending.isEmpty()) {
+        QGraphicsItem* item = pending.takeLast();
+        pending.append(item->childItems());
+        if (auto* face = dynamic_cast<TileIconView*>(item)) {
+            painter.save();
+            face->paint(&painter, nullptr, nullptr);
+            painter.restore();
+            ++painted;
+        }
+    }
+    warming() = false;
+    return painted;
+}
+
 void TileIconView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    if (!warming())
+        lastPaintScale() = paintScale(painter);
     const double side = effectiveSide();
     const QRectF box = frame();
     const FacePainters::FaceChoice choice = FacePainters::choose(tile_);

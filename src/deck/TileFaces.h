@@ -66,6 +66,13 @@ public:
     static void paintTile(QPainter* painter, const QRectF& frame, const Tile& tile, double side, double emptyOpacity,
                           double hoverBoost, bool showsState, std::optional<bool> state);
 
+    // Readies the pictures of the faces under `root` (resolved icons, face cache) at the pixel
+    // scale faces were last painted at, so that their first frame on screen only copies them.
+    // Returns how many faces it painted.
+    static int warmFaces(QGraphicsItem* root);
+    // That scale (1 until a face was painted).
+    static double facePaintScale();
+
 protected:
     double overhang() const override;
 

@@ -8,6 +8,7 @@
 #include "deck/TileHoverState.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Motion.h"
 #include "styles/FanViews.h"
 #include "styles/SurfacePanel.h"
@@ -221,6 +222,7 @@ void FanController::show()
 void FanController::hide()
 {
     close();
+    platform::releaseFreedMemorySoon();
 }
 
 void FanController::pileClick()

@@ -7,6 +7,7 @@
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/DesktopPicture.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Services.h"
 #include "platform/WindowLevels.h"
 #include "styles/FullScreenViews.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -115,10 +117,18 @@ void FullScreenController::show()
     // The backdrop is the screen as it is before the panel covers it; a panel still fading on
     // the same screen keeps the picture it has.
     const bool sameScreen = openScreen_ && openScreen_->frame == screen->frame;
-    QFuture<QImage> blurred;
+    QFuture<FullScreenController::Backdrop> blurred;
     if (env_.grab && !(panel->isVisible() && sameScreen)) {
-        // The blur runs beside the rest of the work of showing, on a worker.
-        blurred = QtConcurrent::run(&FullScreenVeil::blurredBackdrop, env_.grab(*screen));
+        // The blur (and its scaling to the screen) runs beside the rest of the work of showing,
+        // on a worker.
+        const qreal ratio = screen->screen ? screen->screen->devicePixelRatio() : 1.0;
+        const QSize pixels = (screen->frame.size() * ratio).toSize();
+        blurred = QtConcurrent::run([grab = env_.grab(*screen), pixels] {
+            Backdrop made;
+            made.blurred = FullScreenVeil::blurredBackdrop(grab);
+            made.scaled = FullScreenVeil::scaledUp(made.blurred, pixels);
+            return made;
+        });
     }
     openScreen_ = screen;
     panel->setFrame(screen->frame);
@@ -131,8 +141,29 @@ void FullScreenController::show()
     panel->raise();
     panel->activateWindow();
 
-    if (blurred.isValid())
-        view_->setBlurredBackdrop(blurred.result());  // before the first frame is painted
+    if (blurred.isValid()) {
+        if (panel->isTranslucent()) {
+            // The window fades in from clear: it stays clear until the blur is in, without
+            // holding up the main thread meanwhile.
+            backdropPending_ = true;
+            const int job = ++backdropJob_;
+            auto* watcher = new QFutureWatcher<Backdrop>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, job] {
+                watcher->deleteLater();
+                if (job != backdropJob_ || !view_)
+                    return;
+                backdropPending_ = false;
+                Backdrop made = watcher->result();
+                view_->setBlurredBackdrop(made.blurred, std::move(made.scaled));
+                if (panel_)
+                    panel_->setWindowOpacity(view_->contentOpacity());
+            });
+            watcher->setFuture(blurred);
+        } else {
+            Backdrop made = blurred.result();  // before the first frame is painted
+            view_->setBlurredBackdrop(made.blurred, std::move(made.scaled));
+        }
+    }
     isOpen_ = true;
     composing_ = false;
     keyed_ = QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == panel->windowHandle();
@@ -201,9 +232,12 @@ void FullScreenController::orderOut()
 {
     if (panel_)
         panel_->hide();
+    ++backdropJob_;  // a blur still being made is not wanted any more
+    backdropPending_ = false;
     // The backdrop is a screenful of pixels, grabbed afresh on every show.
     if (view_)
         view_->setBlurredBackdrop(QImage());
+    platform::releaseFreedMemorySoon();
 }
 
 void FullScreenController::uninstall()
@@ -245,6 +279,13 @@ SurfacePanel* FullScreenController::makePanel()
             self->model_.onVeilClick();
     });
     view_ = new FullScreenView(&model_);
+    if (panel_->isTranslucent()) {
+        QPointer<SurfacePanel> panel(panel_);
+        view_->setWindowFade([this, panel](double opacity) {
+            if (panel)
+                panel->setWindowOpacity(backdropPending_ ? 0.0 : opacity);
+        });
+    }
     FolderHostEnvironment::set(static_cast<QGraphicsItem*>(view_), FolderHost::fullScreen);
     panel_->scene()->addItem(view_);
     return panel_;

@@ -46,6 +46,11 @@ public:
         QRectF frame;
         QScreen* screen = nullptr;
     };
+    // A grab blurred, and scaled up to the screen's pixels, on a worker.
+    struct Backdrop {
+        QImage blurred;
+        QImage scaled;
+    };
     // What the controller asks of the desktop; tests put in their own.
     struct Environment {
         // The pointer in y-up screen coordinates.
@@ -119,6 +124,9 @@ private:
     std::optional<int> fadeOut_;
     std::optional<int> activateRetry_;
     bool isOpen_ = false;
+    // A blur being made for the window that fades in; it stays clear until the blur is in.
+    bool backdropPending_ = false;
+    int backdropJob_ = 0;
     bool armed_ = false;
     // The panel held the keyboard since it was shown: losing it now closes the surface.
     bool keyed_ = false;

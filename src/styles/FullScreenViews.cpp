@@ -11,6 +11,7 @@
 #include "styles/StyleTileView.h"
 #include "styles/SurfacePanel.h"
 
+#include <QCache>
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QGraphicsProxyWidget>
@@ -134,10 +135,16 @@ void FullScreenVeil::setBackdrop(const QImage& grab)
     setBlurredBackdrop(blurredBackdrop(grab));
 }
 
-void FullScreenVeil::setBlurredBackdrop(const QImage& blurred)
+QImage FullScreenVeil::scaledUp(const QImage& blurred, const QSize& pixels)
+{
+    return blurred.isNull() || pixels.isEmpty() ? QImage()
+                                                : blurred.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void FullScreenVeil::setBlurredBackdrop(const QImage& blurred, QImage scaled)
 {
     blurred_ = blurred;
-    scaled_ = QPixmap();
+    scaled_ = blurred.isNull() || scaled.isNull() ? QPixmap() : QPixmap::fromImage(std::move(scaled));
     update();
 }
 
@@ -155,10 +162,9 @@ void FullScreenVeil::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     // Scaled up once per size and ratio; every later frame only copies the exposed part.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QSize pixels = (box.size() * ratio).toSize();
-    if (scaled_.size() != pixels) {
-        scaled_ = QPixmap::fromImage(blurred_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        scaled_.setDevicePixelRatio(ratio);
-    }
+    if (scaled_.size() != pixels)
+        scaled_ = QPixmap::fromImage(scaledUp(blurred_, pixels));
+    scaled_.setDevicePixelRatio(ratio);
     painter->drawPixmap(box.topLeft(), scaled_);
 }
 
@@ -285,36 +291,64 @@ void FullScreenCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
         paintLabel(painter);
 }
 
+namespace {
+
+// A label over its shadow, as the cells draw it, and where it goes from the label frame's corner.
+struct LabelInk {
+    QImage picture;
+    QPointF origin;
+};
+
+// The labels made so far, shared by every cell: the strip's cells and the result grid's show the
+// same tiles, and a search shows the same ones again keystroke after keystroke (cost in kilobytes).
+QCache<QString, LabelInk>& labelInks()
+{
+    static QCache<QString, LabelInk> inks(1024);
+    return inks;
+}
+
+}  // namespace
+
 void FullScreenCell::paintLabel(QPainter* painter)
 {
     const QRectF frame = G::labelFrame(scale_);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (labelInk_.isNull() || labelInk_.devicePixelRatio() != ratio) {
-        // The text over its shadow (the text's alpha blurred by 2, black at 35 %, one point
-        // down), made once: a blur is too dear for every repaint of the cell.
         const QFont font = systemFont(G::labelFontSize * scale_);
         const QString text = QFontMetricsF(font).elidedText(label_, Qt::ElideRight, frame.width());
-        QImage ink((frame.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-        ink.setDevicePixelRatio(ratio);
-        ink.fill(Qt::transparent);
-        {
-            QPainter p(&ink);
+        const QString key = QStringLiteral("%1x%2@%3|").arg(frame.width()).arg(frame.height()).arg(ratio) + font.key()
+                            + QLatin1Char('|') + text;
+        if (const LabelInk* made = labelInks().object(key)) {
+            labelInk_ = made->picture;
+            labelOrigin_ = made->origin;
+        } else {
+            // The text over its shadow (the text's alpha blurred by 2, black at 35 %, one point
+            // down), made once: a blur is too dear for every repaint of the cell.
+            QImage ink((frame.size() * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+            ink.setDevicePixelRatio(ratio);
+            ink.fill(Qt::transparent);
+            {
+                QPainter p(&ink);
+                p.setRenderHint(QPainter::TextAntialiasing);
+                p.setFont(font);
+                p.setPen(Qt::black);
+                p.drawText(QRectF(QPointF(), frame.size()), Qt::AlignCenter, text);
+            }
+            const Materials::Shadow shadow{QColor(0, 0, 0, 89), 2, QPointF(0, 1)};
+            int margin = 0;
+            labelInk_ = Materials::shadowOf(ink, shadow, &margin);
+            QPainter p(&labelInk_);
             p.setRenderHint(QPainter::TextAntialiasing);
             p.setFont(font);
-            p.setPen(Qt::black);
-            p.drawText(QRectF(QPointF(), frame.size()), Qt::AlignCenter, text);
+            p.setPen(white(0.92));
+            // The shadow lies one point lower than the text: the text goes a point up in it.
+            const QPointF at(margin / ratio, margin / ratio - shadow.offset.y());
+            p.drawText(QRectF(at, frame.size()), Qt::AlignCenter, text);
+            p.end();
+            labelOrigin_ = QPointF(-margin / ratio, -margin / ratio + shadow.offset.y());
+            const int cost = std::max(1, int(labelInk_.sizeInBytes() / 1024));
+            labelInks().insert(key, new LabelInk{labelInk_, labelOrigin_}, cost);
         }
-        const Materials::Shadow shadow{QColor(0, 0, 0, 89), 2, QPointF(0, 1)};
-        int margin = 0;
-        labelInk_ = Materials::shadowOf(ink, shadow, &margin);
-        QPainter p(&labelInk_);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(font);
-        p.setPen(white(0.92));
-        // The shadow lies one point lower than the text: the text goes a point up in it.
-        const QPointF at(margin / ratio, margin / ratio - shadow.offset.y());
-        p.drawText(QRectF(at, frame.size()), Qt::AlignCenter, text);
-        labelOrigin_ = QPointF(-margin / ratio, -margin / ratio + shadow.offset.y());
     }
     painter->drawImage(frame.topLeft() + labelOrigin_, labelInk_);
 }
@@ -951,7 +985,7 @@ FullScreenView::FullScreenView(FullScreenModel* model, QGraphicsItem* parent)
     bar_->onPress = [this] { focusSearch(); };
 
     fade_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOpacity(v.toDouble()); });
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setShownOpacity(v.toDouble()); });
     folderFade_->setEasingCurve(QEasingCurve::OutCubic);
     folderFade_->setDuration(folderMs);
     connect(folderFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -1039,9 +1073,9 @@ void FullScreenView::setBackdrop(const QImage& grab)
     veil_->setBackdrop(grab);
 }
 
-void FullScreenView::setBlurredBackdrop(const QImage& blurred)
+void FullScreenView::setBlurredBackdrop(const QImage& blurred, QImage scaled)
 {
-    veil_->setBlurredBackdrop(blurred);
+    veil_->setBlurredBackdrop(blurred, std::move(scaled));
 }
 
 bool FullScreenView::isStatic() const
@@ -1185,9 +1219,9 @@ void FullScreenView::applyShown(bool animated)
 {
     const double target = model_->shown() ? 1.0 : 0.0;
     fade_->stop();
-    const double from = opacity();
+    const double from = shownOpacity_;
     if (!animated || isStatic() || from == target) {
-        setOpacity(target);
+        setShownOpacity(target);
         return;
     }
     fade_->setStartValue(from);
@@ -1246,10 +1280,28 @@ void FullScreenView::applyFolder(bool animated)
     folderFade_->start();
 }
 
+void FullScreenView::setShownOpacity(double opacity)
+{
+    shownOpacity_ = opacity;
+    // A still picture is never the window.
+    if (windowFade_ && !isStatic()) {
+        setOpacity(1);
+        windowFade_(opacity);
+    } else {
+        setOpacity(opacity);
+    }
+}
+
+void FullScreenView::setWindowFade(std::function<void(double opacity)> fade)
+{
+    windowFade_ = std::move(fade);
+    setShownOpacity(shownOpacity_);
+}
+
 void FullScreenView::finishTransitions()
 {
     fade_->stop();
-    setOpacity(model_->shown() ? 1.0 : 0.0);
+    setShownOpacity(model_->shown() ? 1.0 : 0.0);
     if (folderFade_->state() == QAbstractAnimation::Running) {
         folderFade_->stop();
         applyFolder(false);

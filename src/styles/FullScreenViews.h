@@ -49,12 +49,16 @@ public:
     explicit FullScreenVeil(QGraphicsItem* parent = nullptr);
     void setSize(const QSizeF& size);
     void setBackdrop(const QImage& grab);
-    // A grab blurred beforehand by `blurredBackdrop` (which any thread may run).
-    void setBlurredBackdrop(const QImage& blurred);
+    // A grab blurred beforehand by `blurredBackdrop` (which any thread may run); `scaled`, when
+    // given, is that blur already scaled up to the veil's size in device pixels (`scaledUp`), so
+    // that the first frame need not do it.
+    void setBlurredBackdrop(const QImage& blurred, QImage scaled = {});
     // The blurred, tinted, opaque picture the veil draws (null without a grab).
     const QImage& blurred() const { return blurred_; }
     // The blur as the veil makes it: an eighth-size, blurred, tinted and opaque copy.
     static QImage blurredBackdrop(const QImage& grab);
+    // The blur smoothly scaled to `pixels` (any thread).
+    static QImage scaledUp(const QImage& blurred, const QSize& pixels);
 
     QRectF boundingRect() const override { return QRectF(QPointF(), size_); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -333,8 +337,8 @@ public:
     QSizeF size() const { return size_; }
     // A grab of the screen taken just before the window shows; the veil draws it blurred.
     void setBackdrop(const QImage& grab);
-    // The same, blurred beforehand by `FullScreenVeil::blurredBackdrop`.
-    void setBlurredBackdrop(const QImage& blurred);
+    // The same, blurred beforehand by `FullScreenVeil::blurredBackdrop` (and scaled up).
+    void setBlurredBackdrop(const QImage& blurred, QImage scaled = {});
     // The search field, a real line edit in the scene.
     QLineEdit* searchField() const { return field_; }
     bool searchFocused() const;
@@ -343,7 +347,11 @@ public:
 
     // Ends the running fades (view and folder panel) where they were going.
     void finishTransitions();
-    double contentOpacity() const { return opacity(); }
+    double contentOpacity() const { return shownOpacity_; }
+    // Where a compositor blends the window: the fade in and out goes to `fade` (the window's
+    // opacity) and the view itself stays opaque, so that a fade frame repaints nothing. Empty
+    // fades the view.
+    void setWindowFade(std::function<void(double opacity)> fade);
 
     FullScreenVeil* veil() const { return veil_; }
     FullScreenClearButton* clearButton() const { return clear_; }
@@ -372,6 +380,7 @@ private:
     void updateMode();
     void updateClear();
     void applyShown(bool animated);
+    void setShownOpacity(double opacity);
     void applyFolder(bool animated);
     void centreCurrent();
     void ensureGrid();
@@ -392,6 +401,8 @@ private:
     Dim* folderDim_ = nullptr;
     FullScreenFolderPanel* folder_ = nullptr;
     QVariantAnimation* fade_;
+    double shownOpacity_ = 1;
+    std::function<void(double)> windowFade_;
     QVariantAnimation* folderFade_;
     bool stripWasShown_ = false;
     QPointer<QObject> contextWatch_;

@@ -8,6 +8,7 @@
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/DesktopPicture.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Services.h"
 #include "styles/OrbitGeometry.h"
 #include "styles/OrbitView.h"
@@ -134,6 +135,7 @@ void OrbitController::orderOut()
 {
     if (panel_)
         panel_->hide();
+    platform::releaseFreedMemorySoon();
 }
 
 void OrbitController::closeItself()

@@ -16,8 +16,10 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
+#include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <cmath>
@@ -325,41 +327,71 @@ QPainterPath OrbitHub::shape() const
 void OrbitHub::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const QRectF box = boundingRect();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(8, 12, 24, qRound(0.22 * 255)));
-    painter->drawEllipse(box);
-    QLinearGradient shade(box.topLeft(), box.bottomLeft());
-    shade.setColorAt(0, white(0.10));
-    shade.setColorAt(1, QColor(0, 0, 0, qRound(0.12 * 255)));
-    painter->setBrush(shade);
-    painter->drawEllipse(box);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(white(0.14), 1));
-    painter->drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
-
-    if (!chip_) {
-        const QFont font = titleFont();
-        painter->setFont(font);
-        painter->setPen(white(0.65));
-        painter->drawText(titleRect_, Qt::AlignCenter,
-                          QFontMetricsF(font).elidedText(titleText(), Qt::ElideRight, titleRect_.width()));
-    }
+    QString title;
+    const QFont font = titleFont();
+    if (!chip_)
+        title = QFontMetricsF(font).elidedText(titleText(), Qt::ElideRight, titleRect_.width());
 
     const OrbitGeometry::Sizes sizes = OrbitGeometry::sizes(OrbitGeometry::Metrics::of(scale_ * 520));
     const QDateTime now = QDateTime::currentDateTime();
     const QFont time = timeFont(sizes.clockFont);
     const QFont date = systemFont(dateFontSize, QFont::Normal);
-    const double timeHeight = std::ceil(QFontMetricsF(time).height());
-    const QRectF timeBox(0, clockRect_.top(), diameter_, timeHeight);
-    const QRectF dateBox(0, clockRect_.top() + timeHeight + sizes.timeDateSpacing, diameter_,
-                         std::ceil(QFontMetricsF(date).height()));
-    painter->setFont(time);
-    painter->setPen(Qt::white);
-    painter->drawText(timeBox, Qt::AlignCenter, OrbitClock::timeText(now.time()));
-    painter->setFont(date);
-    painter->setPen(white(0.75));
-    painter->drawText(dateBox, Qt::AlignCenter, OrbitClock::dateText(now.date()));
+    const QString timeText = OrbitClock::timeText(now.time());
+    const QString dateText = OrbitClock::dateText(now.date());
+
+    // The hub's rings and text change only with its look: drawn once into a picture that every
+    // frame of a fade or a hover copies. The fonts are part of the look.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const qreal scale = std::sqrt(std::abs(painter->worldTransform().determinant()));
+    const qreal pixelScale = std::max<qreal>(0.25, std::ceil(ratio * (scale > 0 ? scale : 1) * 4) / 4);
+    // Texts go in last and as they are, so that no '%' of theirs is read as a place holder.
+    const QString look = QStringLiteral("%1|%2|%3,%4|%5|")
+                             .arg(diameter_)
+                             .arg(pixelScale)
+                             .arg(clockRect_.top())
+                             .arg(titleRect_.width())
+                             .arg(chip_ ? 1 : 0)
+                         + QStringList{font.key(), time.key(), date.key(), title, timeText, dateText}.join(QLatin1Char('|'));
+    if (look != pictureLook_) {
+        const QSize pixels(int(std::ceil(box.width() * pixelScale)), int(std::ceil(box.height() * pixelScale)));
+        QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(pixelScale);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(8, 12, 24, qRound(0.22 * 255)));
+        p.drawEllipse(box);
+        QLinearGradient shade(box.topLeft(), box.bottomLeft());
+        shade.setColorAt(0, white(0.10));
+        shade.setColorAt(1, QColor(0, 0, 0, qRound(0.12 * 255)));
+        p.setBrush(shade);
+        p.drawEllipse(box);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(white(0.14), 1));
+        p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+
+        if (!chip_) {
+            p.setFont(font);
+            p.setPen(white(0.65));
+            p.drawText(titleRect_, Qt::AlignCenter, title);
+        }
+        const double timeHeight = std::ceil(QFontMetricsF(time).height());
+        const QRectF timeBox(0, clockRect_.top(), diameter_, timeHeight);
+        const QRectF dateBox(0, clockRect_.top() + timeHeight + sizes.timeDateSpacing, diameter_,
+                             std::ceil(QFontMetricsF(date).height()));
+        p.setFont(time);
+        p.setPen(Qt::white);
+        p.drawText(timeBox, Qt::AlignCenter, timeText);
+        p.setFont(date);
+        p.setPen(white(0.75));
+        p.drawText(dateBox, Qt::AlignCenter, dateText);
+        p.end();
+        picture_ = QPixmap::fromImage(std::move(canvas));
+        pictureLook_ = look;
+    }
+    painter->drawPixmap(box.topLeft(), picture_);
 }
 
 void OrbitHub::mousePressEvent(QGraphicsSceneMouseEvent* event)

@@ -5,6 +5,7 @@
 #include <QGraphicsObject>
 #include <QHash>
 #include <QLocale>
+#include <QPixmap>
 #include <QTime>
 
 class CompactBand;
@@ -98,6 +99,9 @@ private:
     PageDots* dots_ = nullptr;
     QRectF titleRect_;
     QRectF clockRect_;
+    // The rings and text as last drawn, and what they showed.
+    QPixmap picture_;
+    QString pictureLook_;
     QTimer* tick_;
 };
 

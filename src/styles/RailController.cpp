@@ -9,6 +9,7 @@
 #include "deck/PageFlip.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
+#include "platform/MemoryRelease.h"
 #include "styles/RailView.h"
 #include "styles/SurfaceServices.h"
 
@@ -165,6 +166,7 @@ void RailController::hide()
 {
     if (DeckSettings::shared().railAutoHide())
         tuck();
+    platform::releaseFreedMemorySoon();
 }
 
 void RailController::refresh()

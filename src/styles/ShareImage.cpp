@@ -7,6 +7,7 @@
 #include "platform/DesktopPicture.h"
 #include "platform/FileAccess.h"
 #include "platform/FileManager.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Services.h"
 #include "platform/Sounds.h"
 #include "styles/FanController.h"
@@ -424,6 +425,8 @@ void ShareImage::offer(const std::optional<QImage>& picture)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [path] {
+                // The picture, its canvas and its encoding are gone by now.
+                platform::releaseFreedMemorySoon();
                 if (!path) {
                     beep();
                     return;

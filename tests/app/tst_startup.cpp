@@ -191,6 +191,50 @@ private slots:
         QCOMPARE(log, QStringList{});
     }
 
+    void stepsAfterThePanelWaitForItsFirstFrame()
+    {
+        QStringList log;
+        StyleCoordinator coordinator;
+        AppDelegate delegate(coordinator);
+        AppDelegate::LaunchSteps steps = recordingSteps(log, true, false);
+        std::function<void()> rest;
+        steps.afterFirstFrame = [&rest](std::function<void()> later) { rest = std::move(later); };
+        delegate.setLaunchSteps(steps);
+        delegate.applicationDidFinishLaunching();
+        QCOMPARE(log, (QStringList{"statusItem", "policy regular", "deal.arrive", "panel.show"}));
+        QVERIFY(rest);
+        rest();
+        QCOMPARE(log.mid(4, 2), (QStringList{"hotKeys.registerAll", "surfaces.register"}));
+        QCOMPARE(log.last(), QStringLiteral("icons.cleanUp"));
+
+        // Without a panel window to wait for, the real hook runs the rest on the next turn.
+        bool ran = false;
+        delegate.defaultLaunchSteps(nullptr).afterFirstFrame([&ran] { ran = true; });
+        QVERIFY(!ran);
+        QTRY_VERIFY(ran);
+    }
+
+    void statusGlyphIsThePicturesCoverage()
+    {
+        const QImage glyph = AppDelegate::statusGlyphImage(QColor(10, 200, 30)).convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = QImage(QStringLiteral(":/DeckGlyph.png")).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(glyph.size(), picture.size());
+        QCOMPARE(glyph.devicePixelRatio(), 2.0);
+        int covered = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb made = glyph.pixel(x, y);
+                QCOMPARE(qAlpha(made), qAlpha(picture.pixel(x, y)));
+                if (qAlpha(made) == 255) {
+                    ++covered;
+                    QCOMPARE(made, qRgba(10, 200, 30, 255));
+                }
+            }
+        }
+        QVERIFY(covered > 0);
+    }
+
     void theRealLaunchRegistersTheRailAndTheList()
     {
         StyleCoordinator coordinator;

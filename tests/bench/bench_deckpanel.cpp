@@ -27,13 +27,16 @@ namespace {
 
 constexpr double kTargetMs = 16.7;
 
+// Every kind of face; the coloured ones differ from page to page, as a real deck's faces do.
 Page everyFace(int page)
 {
     const QString k = QString::number(page);
+    const QStringList colours{"#3366FF", "#33AA55", "#AA3355"};
+    const QString colour = colours[page % colours.size()];
     Page tiles{
         Tile({}, TileIcon::automatic(), TileAction::launchApp("/usr/share/applications/org.example.Mail" + k + ".desktop")),
-        Tile("Site", TileIcon::symbol("globe", "#3366FF"), TileAction::openURL("https://example.com/" + k)),
-        Tile("Built", TileIcon::builder("#FF8800", "star"), TileAction::snippet("text")),
+        Tile("Site", TileIcon::symbol("globe", colour), TileAction::openURL("https://example.com/" + k)),
+        Tile("Built", TileIcon::builder(colour, "star"), TileAction::snippet("text")),
         Tile("Folder", TileIcon::automatic(), TileAction::folder({Tile("In", {}, TileAction::openURL("x"))})),
         Tile({}, TileIcon::automatic(), TileAction::nowPlaying()),
         Tile("Mute", TileIcon::automatic(), TileAction::systemAction(SystemAction::muteToggle)),
@@ -64,6 +67,25 @@ QStringList deckPanelFigures()
     QCoreApplication::processEvents();
     QWidget* window = panel.window();
     QStringList lines;
+    auto* root = static_cast<PanelRootView*>(static_cast<DesktopWindow*>(window)->content());
+    DeckScene* scene = root->deckScene();
+    const QRectF area(QPointF(0, 0), panel.expandedSize());
+    QImage frame((area.size() * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(2);
+    const auto render = [&] {
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        scene->render(&painter, area, area);
+    };
+    // The deck's first frame at the ratio the figures are taken at, then a second of rest as
+    // after a start, in which the deck readies what it does at rest.
+    render();
+    {
+        QElapsedTimer rest;
+        rest.start();
+        while (rest.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 
     // The hot key's action, then the panel's first frame.
     const double summonMs = bench::medianMs(15, [&] {
@@ -71,13 +93,8 @@ QStringList deckPanelFigures()
         window->repaint();
         StyleCoordinator::shared().handle(RouteEvent::toggle);
     });
-    lines.append(QStringLiteral("summon to first painted frame %1").arg(bench::againstTarget(summonMs, 50)));
+    lines.append(QStringLiteral("summon to first painted frame %1").arg(bench::againstTarget(summonMs, kTargetMs)));
 
-    auto* root = static_cast<PanelRootView*>(static_cast<DesktopWindow*>(window)->content());
-    DeckScene* scene = root->deckScene();
-    const QRectF area(QPointF(0, 0), panel.expandedSize());
-    QImage frame((area.size() * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(2);
     // The first change of each kind paints faces not painted before; the later ones show the
     // steady cost.
     int round = 0;
@@ -96,10 +113,7 @@ QStringList deckPanelFigures()
             QCoreApplication::processEvents();
             QElapsedTimer paint;
             paint.start();
-            frame.fill(Qt::transparent);
-            QPainter painter(&frame);
-            scene->render(&painter, area, area);
-            painter.end();
+            render();
             times.push_back(double(paint.nsecsElapsed()) / 1e6);
         }
         std::sort(times.begin(), times.end());

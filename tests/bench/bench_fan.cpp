@@ -181,7 +181,7 @@ QStringList fanFigures()
     const double openMs = double(timer.nsecsElapsed()) / 1e6;
     lines << QStringLiteral("fan open() of %1 entries to its first frame: %2")
                  .arg(kEntries)
-                 .arg(bench::againstTarget(openMs, 50));
+                 .arg(bench::againstTarget(openMs, kTargetMs));
     lines << frames(fan, true, 2);
     lines << idlePictures(fan);
     lines << frames(fan, false, 2);

@@ -127,7 +127,7 @@ QStringList fullScreenFigures()
                  .arg(kColumns * kRows)
                  .arg(built, 0, 'f', 2)
                  .arg(blurred, 0, 'f', 2)
-                 .arg(bench::againstTarget(first, 100));
+                 .arg(bench::againstTarget(first, kFrameMs));
     // The first idle moment after showing readies a screenful of result cells.
     timer.restart();
     QCoreApplication::processEvents();

@@ -26,10 +26,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 constexpr double kTargetMs = 16.7;
+// A bare Qt program's p99 frame spacing at 1440 x 900 in the test desktop.
+constexpr double kFadeSpacingTargetMs = 27;
 const QSize kScreen(1440, 900);
 
 Page cardPage(int p)
@@ -130,6 +133,46 @@ QStringList fullScreenFigures()
                      .arg(bench::againstTarget(cold, kTargetMs), coldParts, realScreen ? "real" : "made-up"));
     lines.append(QStringLiteral("full screen, 3 pages of 12: show() to first frame (%3 grab and blur included), again: %1; %2 (last run)")
                      .arg(bench::againstTarget(warm, kTargetMs), warmParts, realScreen ? "real" : "made-up"));
+
+    // The fade-in's steps as they come, over several shows: a step held up by the main thread
+    // (a repaint of the whole screen, a wait for the blur) is a late frame on screen.
+    {
+        std::vector<double> spacing;
+        for (int run = 0; run < 8; ++run) {
+            fs.show();
+            QElapsedTimer clock;
+            clock.start();
+            double last = -1;
+            double seen = fs.view()->contentOpacity();
+            while (fs.view()->contentOpacity() < 1.0 && clock.elapsed() < 2000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                const double now = fs.view()->contentOpacity();
+                if (now != seen) {
+                    const double at = clock.nsecsElapsed() / 1e6;
+                    if (last >= 0)
+                        spacing.push_back(at - last);
+                    last = at;
+                    seen = now;
+                }
+            }
+            fs.hide();
+            QElapsedTimer out;
+            out.start();
+            while (fs.panel()->isVisible() && out.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (spacing.size() > 1) {
+            std::sort(spacing.begin(), spacing.end());
+            const double p99 = spacing[std::min(spacing.size() - 1, size_t(0.99 * double(spacing.size())))];
+            lines.append(QStringLiteral("full screen fade-in, %1 x %2 (%3), %4 steps: spacing median %5 ms, p99 %6")
+                             .arg(kScreen.width())
+                             .arg(kScreen.height())
+                             .arg(realScreen ? "real" : "made-up")
+                             .arg(spacing.size())
+                             .arg(spacing[spacing.size() / 2], 0, 'f', 1)
+                             .arg(bench::againstTarget(p99, kFadeSpacingTargetMs)));
+        }
+    }
     fs.uninstall();
 
     // The fade-in's frames: the blur was made before the first one; each frame only copies it.

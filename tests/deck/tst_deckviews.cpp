@@ -6,10 +6,12 @@
 #include "deck/DeckScene.h"
 #include "deck/DeckView.h"
 #include "deck/EditModeState.h"
+#include "deck/FaceCache.h"
 #include "deck/FolderState.h"
 #include "deck/FolderViews.h"
 #include "deck/PageGridView.h"
 #include "deck/PanelRootView.h"
+#include "deck/TileFaces.h"
 #include "deck/TileHoverState.h"
 #include "deck/TileTooltipView.h"
 #include "deck/TileView.h"
@@ -323,6 +325,48 @@ private slots:
             QCOMPARE(grid->isEnabled(), grid->page() == current);
             QCOMPARE(grid->zValue(), grid->page() == current ? 1.0 : 0.0);
         }
+    }
+
+    void pagesNotOnShowGetTheirCellsLater()
+    {
+        store().setCurrentPage(1);
+        DeckScene scene;
+        auto* deck = new DeckView;
+        scene.addItem(deck);
+        const auto built = [deck] {
+            QList<bool> made;
+            for (PageGridView* grid : deck->pages())
+                made.append(grid->cellsBuilt() && grid->dealSlots().first()->cell());
+            return made;
+        };
+        QCOMPARE(built(), (QList<bool>{false, true, false}));
+        // A page that comes on show is built then, before its first frame.
+        store().setCurrentPage(2);
+        QCOMPARE(built(), (QList<bool>{false, true, true}));
+        QTRY_COMPARE(built(), (QList<bool>{true, true, true}));
+        // So is an added page, later.
+        store().addPage();
+        QCOMPARE(built().size(), 4);
+        QTRY_VERIFY(built().last());
+        store().setCurrentPage(0);
+    }
+
+    void facesNextToThePageOnShowAreReadiedAtRest()
+    {
+        store().setCurrentPage(1);
+        FaceCache::shared().clear();
+        DeckScene scene;
+        auto* deck = new DeckView;
+        scene.addItem(deck);
+        const int atStart = FaceCache::shared().misses();
+        // Pages 0 and 2 are made and their faces drawn once; doing it again draws nothing new.
+        QTRY_VERIFY(FaceCache::shared().misses() >= atStart + 2);
+        QTest::qWait(100);
+        const int readied = FaceCache::shared().misses();
+        QVERIFY(TileIconView::warmFaces(deck->pages()[0]) > 0);
+        QVERIFY(TileIconView::warmFaces(deck->pages()[2]) > 0);
+        QCOMPARE(FaceCache::shared().misses(), readied);
+        store().setCurrentPage(0);
     }
 
     void folderGridAddressesFirstFreeChild()

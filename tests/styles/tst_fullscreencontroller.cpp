@@ -10,6 +10,7 @@
 #include "platform/Services.h"
 #include "platform/fake/FakeDesktopPicture.h"
 #include "platform/fake/FakeWindowLevels.h"
+#include "platform/MemoryRelease.h"
 #include "styles/FullScreenController.h"
 #include "styles/FullScreenViews.h"
 #include "styles/SurfacePanel.h"
@@ -456,9 +457,15 @@ private slots:
         QVERIFY(!h_->clock.has(FullScreenController::orderOutMs));
         QVERIFY(!panel->isClickThrough());
         QCOMPARE(h_->grabs, 1);  // the backdrop is still the one under the fading panel
+        const int releases = platform::freedMemoryReleases();
         fs_->hide();
         h_->clock.run(FullScreenController::orderOutMs);
         QVERIFY(!panel->isVisible());
+        // The grab's memory goes back to the system a moment later, once.
+        QCOMPARE(platform::freedMemoryReleases(), releases);
+        QTRY_COMPARE_WITH_TIMEOUT(platform::freedMemoryReleases(), releases + 1, 3 * platform::freedMemoryReleaseDelayMs);
+        QTest::qWait(platform::freedMemoryReleaseDelayMs + 100);
+        QCOMPARE(platform::freedMemoryReleases(), releases + 1);
         // A later show takes a fresh picture of the screen.
         open();
         QCOMPARE(fs_->panel(), panel);
