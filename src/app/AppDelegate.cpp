@@ -287,13 +287,24 @@ void AppDelegate::cleanUpIcons(bool otherInstanceRuns, const Pages& liveLayout,
 {
     if (otherInstanceRuns || !onWorker)
         return;
-    // The pages are a copy: the deck may change meanwhile, and the run keeps what it was given.
-    onWorker([liveLayout] {
-        const int removed = IconCleanup::run(liveLayout);
-        if (removed < 1)
+    // The pages are a copy: a sync or import may take up a planned icon again before the plan
+    // is done, so it is checked against the pages of that moment and the files' dates last.
+    onWorker([liveLayout, onWorker] {
+        const auto planned = IconCleanup::plan(liveLayout, QDateTime::currentDateTime());
+        if (!planned || planned->files.isEmpty())
             return;
-        QMetaObject::invokeMethod(qApp, [removed] {
-            logLine(QStringLiteral("removed %1 unused icon files").arg(removed));
+        QMetaObject::invokeMethod(qApp, [files = planned->files, onWorker] {
+            const QStringList unused = IconCleanup::unusedBy(files, TileStore::shared().pages());
+            if (unused.isEmpty())
+                return;
+            onWorker([unused] {
+                const int removed = IconCleanup::remove(unused, QDateTime::currentDateTime());
+                if (removed < 1)
+                    return;
+                QMetaObject::invokeMethod(qApp, [removed] {
+                    logLine(QStringLiteral("removed %1 unused icon files").arg(removed));
+                }, Qt::QueuedConnection);
+            });
         }, Qt::QueuedConnection);
     });
 }

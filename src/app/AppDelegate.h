@@ -91,9 +91,10 @@ public:
     // Another start of the application: brings the deck forward.
     void applicationShouldHandleReopen();
 
-    // Step 17 with its answer: nothing when another copy runs; else hands the removal of the
-    // icons no layout uses to `onWorker` (the disk work stays off the main thread) and logs how
-    // many went, back on the main thread.
+    // Step 17 with its answer: nothing when another copy runs; else hands the plan of the icons
+    // no layout uses to `onWorker`, drops those the store's pages use by then on the main
+    // thread, hands the removal to `onWorker` again (the disk work stays off the main thread)
+    // and logs how many went, back on the main thread.
     static void cleanUpIcons(bool otherInstanceRuns, const Pages& liveLayout,
                              const std::function<void(std::function<void()> work)>& onWorker);
 

@@ -31,28 +31,35 @@
 #include <QThreadPool>
 #include <QTimeZone>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace BandFormat {
 
-// C's own formatting, which rounds a half to even (2500 B/s reads "2K"); Qt's rounds it up.
-QString cFormat(const char* format, double value)
+namespace {
+
+// The exact binary value rounded half to even, as C formats it (2500 B/s reads "2K"; Qt's
+// rounding reads "3K"), but always with a point: C's follows the user's locale.
+QString fixed(double value, int precision, const char* unit)
 {
     char text[64];
-    const int n = std::snprintf(text, sizeof text, format, value);
-    return n > 0 ? QString::fromLatin1(text, std::min<int>(n, int(sizeof text) - 1)) : QString();
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
+    if (error != std::errc())
+        return QString();
+    return QString::fromLatin1(text, end - text) + QLatin1String(unit);
 }
+
+}  // namespace
 
 QString rate(double bytesPerSecond)
 {
     // Past a billion megabytes a second the figure is no reading, and would not fit the cell.
     const double v = bytesPerSecond > 0 ? std::min(bytesPerSecond, 1e15) : 0;
     if (v >= 1000000)
-        return cFormat("%.1fM", v / 1000000);
+        return fixed(v / 1000000, 1, "M");
     if (v >= 1000)
-        return cFormat("%.0fK", v / 1000);
-    return cFormat("%.0f", v);
+        return fixed(v / 1000, 0, "K");
+    return fixed(v, 0, "");
 }
 
 QString uptime(double seconds)

@@ -14,6 +14,7 @@ namespace IconCleanup {
 namespace {
 
 constexpr qint64 minimumAgeMs = 604800LL * 1000;
+constexpr qint64 freshMs = 60'000;
 
 QString normalForm(const QString& name)
 {
@@ -114,17 +115,36 @@ std::optional<Plan> plan(const Pages& liveLayout, const QDateTime& now)
     return result;
 }
 
+QStringList unusedBy(const QStringList& files, const Pages& livePages)
+{
+    const QSet<QString> used = names(livePages);
+    QStringList out;
+    for (const QString& path : files) {
+        if (!used.contains(normalForm(QFileInfo(path).fileName())))
+            out.append(path);
+    }
+    return out;
+}
+
+int remove(const QStringList& files, const QDateTime& now)
+{
+    int removed = 0;
+    for (const QString& path : files) {
+        const QDateTime modified = QFileInfo(path).lastModified();
+        if (!modified.isValid() || modified.msecsTo(now) < freshMs)
+            continue;
+        if (QFile::remove(path))
+            ++removed;
+    }
+    return removed;
+}
+
 int run(const Pages& liveLayout)
 {
     const auto planned = plan(liveLayout, QDateTime::currentDateTime());
     if (!planned)
         return 0;
-    int removed = 0;
-    for (const QString& path : planned->files) {
-        if (QFile::remove(path))
-            ++removed;
-    }
-    return removed;
+    return remove(planned->files, QDateTime::currentDateTime());
 }
 
 }  // namespace IconCleanup

@@ -25,7 +25,15 @@ void holdIfIconsRemain();
 // What a run now would remove; nothing when nothing may be removed.
 std::optional<Plan> plan(const Pages& liveLayout, const QDateTime& now);
 
-// Removes the planned files; the number of removals that succeeded.
+// The planned files whose names `livePages` do not use: a sync or import may have taken up a
+// planned icon again since the plan's pages were taken.
+QStringList unusedBy(const QStringList& files, const Pages& livePages);
+
+// Removes those of `files` not modified within a minute of `now` (an icon reused is touched
+// first); the number of removals that succeeded.
+int remove(const QStringList& files, const QDateTime& now);
+
+// Plans and removes in one go; the number of removals that succeeded.
 int run(const Pages& liveLayout);
 
 }  // namespace IconCleanup

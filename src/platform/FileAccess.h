@@ -18,6 +18,8 @@ struct FileRead {
     QByteArray bytes;
     // Why the file could not be read (when unreadable).
     QString reason;
+    // Unreadable only because it is a regular file larger than the limit.
+    bool tooLarge = false;
     // The file's permissions (when read).
     QFileDevice::Permissions permissions;
 

@@ -6,4 +6,8 @@ namespace platform {
 // waits for aboutToQuit (a pending save) still runs when the session ends the process.
 void quitOnTerminationSignals();
 
+// For a child between fork and exec: the signals above take their default action again, so
+// that they end it rather than reach our handler. Async-signal-safe.
+void restoreTerminationSignalsInChild();
+
 }  // namespace platform

@@ -92,9 +92,10 @@ CloudRemote CloudDeckFile::readRemote(const QString& root)
     if (stamp.isEmpty())
         return only(Kind::failed);
 
-    // Anything but a regular file of a size a deck file may have is no file we can read.
+    // Anything but a regular file is no file we can read, and is never written over; a file
+    // larger than any deck file is a damaged one, replaced by the local deck.
     const platform::FileRead in = platform::readRegularFile(path, DeckTransfer::maxFileBytes);
-    if (!in.ok())
+    if (!in.ok() && !in.tooLarge)
         return only(Kind::failed);
     const QByteArray& bytes = in.bytes;
     // Conflict copies a sync tool leaves beside the file hold another machine's deck: they are
@@ -103,7 +104,9 @@ CloudRemote CloudDeckFile::readRemote(const QString& root)
     DeckTransfer::TransferError error = DeckTransfer::TransferError::unreadable;
     CloudRemote result;
     result.stamp = stamp;
-    if (auto deck = DeckTransfer::decode(bytes, &error)) {
+    if (in.tooLarge) {
+        result.kind = Kind::damaged;
+    } else if (auto deck = DeckTransfer::decode(bytes, &error)) {
         result.kind = Kind::deck;
         result.fingerprint = DeckFormat::fingerprint(deck->pages, deck->gridColumns, deck->gridRows,
                                                      deck->pageNames.value_or(PageNames()));
@@ -162,6 +165,20 @@ CloudDeckFile::WriteResult CloudDeckFile::write(const DeckTransfer::DeckFile& de
 bool CloudDeckFile::keepDamagedCopy(const QString& path, const QString& backupsDir, QString* error)
 {
     const platform::FileRead damaged = platform::readRegularFile(path, DeckTransfer::maxFileBytes);
+    if (damaged.tooLarge) {
+        // Too large to hold in memory or among the backups: it is written over uncopied, and
+        // said once for each such file.
+        static QMutex mutex;
+        static QSet<QList<qint64>> told;
+        QMutexLocker lock(&mutex);
+        const QList<qint64> stamp = platform::fileStamp(path);
+        if (!told.contains(stamp)) {
+            told.insert(stamp);
+            logLine(QStringLiteral("the unreadable deck file in the sync folder is larger than %1 bytes and was not kept")
+                        .arg(DeckTransfer::maxFileBytes));
+        }
+        return true;
+    }
     if (!damaged.ok()) {
         *error = damaged.reason;
         return false;

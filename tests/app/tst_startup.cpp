@@ -9,6 +9,7 @@
 #include "settings/SettingsWindowController.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
+#include "platform/FileAccess.h"
 #include "styles/FanController.h"
 #include "styles/FullScreenController.h"
 #include "styles/OrbitController.h"
@@ -26,6 +27,7 @@
 #include <QSystemTrayIcon>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -482,10 +484,24 @@ private slots:
         QTest::addColumn<int>("unused");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QStringList>("logged");
-        QTest::newRow("two copies") << true << 2 << QStringList{"a.png", "b.png", "kept.png"} << QStringList{};
+        // What a sync or import does between the plan and the removal: its deck takes up an
+        // old icon again, or it stores one again (which touches the file first).
+        QTest::addColumn<QString>("reused");
+        QTest::addColumn<QString>("touched");
+        QTest::newRow("two copies") << true << 2 << QStringList{"a.png", "b.png", "kept.png"} << QStringList{}
+                                    << QString() << QString();
         QTest::newRow("one copy") << false << 2 << QStringList{"kept.png"}
-                                  << QStringList{"Pallavoro: removed 2 unused icon files"};
-        QTest::newRow("one copy, nothing unused") << false << 0 << QStringList{"kept.png"} << QStringList{};
+                                  << QStringList{"Pallavoro: removed 2 unused icon files"} << QString() << QString();
+        QTest::newRow("one copy, nothing unused") << false << 0 << QStringList{"kept.png"} << QStringList{}
+                                                  << QString() << QString();
+        QTest::newRow("an icon reused meanwhile") << false << 2 << QStringList{"a.png", "kept.png"}
+                                                  << QStringList{"Pallavoro: removed 1 unused icon files"}
+                                                  << "A.png" << QString();
+        QTest::newRow("an icon stored again meanwhile") << false << 2 << QStringList{"b.png", "kept.png"}
+                                                        << QStringList{"Pallavoro: removed 1 unused icon files"}
+                                                        << QString() << "b.png";
+        QTest::newRow("both reused meanwhile") << false << 2 << QStringList{"a.png", "b.png", "kept.png"}
+                                               << QStringList{} << "a.png" << "b.png";
     }
     void iconCleanUpWaitsForTheOnlyCopy()
     {
@@ -493,6 +509,10 @@ private slots:
         QFETCH(int, unused);
         QFETCH(QStringList, left);
         QFETCH(QStringList, logged);
+        QFETCH(QString, reused);
+        QFETCH(QString, touched);
+        // Loaded before the icons are made: a store that loads no deck beside icons holds the clean-up.
+        TileStore& store = TileStore::shared();
         QDir(TileStore::iconsDir()).removeRecursively();
         QDir().mkpath(TileStore::iconsDir());
         QStringList names{"kept.png"};
@@ -513,10 +533,25 @@ private slots:
         // Nothing of the disk work happens on the main thread: every file is still there.
         QCOMPARE(QDir(TileStore::iconsDir()).entryList(QDir::Files, QDir::Name).size(), names.size());
         QCOMPARE(bool(handedOff), !otherRuns);
-        if (handedOff) {
-            std::thread worker(handedOff);
-            worker.join();
-        }
+        const auto runHandedOff = [&handedOff] {
+            std::function<void()> work = std::move(handedOff);
+            handedOff = nullptr;
+            if (work) {
+                std::thread worker(work);
+                worker.join();
+            }
+        };
+        runHandedOff();
+        const Pages before = store.pages();
+        const PageNames beforeNames = store.pageNames();
+        const auto restore = qScopeGuard([&] { store.replace(before, beforeNames); });
+        if (!reused.isEmpty())
+            store.replace({{Tile(QString(), TileIcon::custom(reused), TileAction::openURL(QStringLiteral("https://example.org")))}}, {});
+        if (!touched.isEmpty())
+            QVERIFY(platform::touchFile(TileStore::iconsDir() + QLatin1Char('/') + touched));
+        // Back on the main thread, then the removal on a worker again.
+        QCoreApplication::processEvents();
+        runHandedOff();
         QCoreApplication::processEvents();
         QStringList lines;
         for (const QString& line : takeLog()) {

@@ -30,6 +30,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QDateEdit>
 #include <QLabel>
@@ -38,6 +39,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QProcess>
+#include <QScopeGuard>
+#include <clocale>
 #include <limits>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -476,6 +480,43 @@ private slots:
                              : kind == "uptime" ? BandFormat::uptime(input)
                                                 : BandFormat::bytes(qint64(input));
         QTEST(text, "text");
+    }
+
+    // Qt sets the user's locale for C at start: a decimal comma must not reach the rates.
+    void ratesKeepThePointInACommaLocale_data()
+    {
+        QTest::addColumn<double>("input");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rate 1.5e6") << 1.5e6 << "1.5M";
+        QTest::newRow("rate 2500, half to even") << 2500.0 << "2K";
+    }
+    void ratesKeepThePointInACommaLocale()
+    {
+        QFETCH(double, input);
+        const QByteArray before = std::setlocale(LC_NUMERIC, nullptr);
+        const QByteArray path = qgetenv("LOCPATH");
+        const auto restore = qScopeGuard([&] {
+            if (path.isNull())
+                qunsetenv("LOCPATH");
+            else
+                qputenv("LOCPATH", path);
+            std::setlocale(LC_NUMERIC, before.constData());
+        });
+        bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.utf8");
+        if (!comma) {
+            // Not installed: made from the locale sources when the system has them.
+            static QTemporaryDir made;
+            static const bool built =
+                QProcess::execute(QStringLiteral("localedef"),
+                                  {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                   QStringLiteral("UTF-8"), made.filePath(QStringLiteral("de_DE.UTF-8"))}) == 0;
+            qputenv("LOCPATH", QFile::encodeName(made.path()));
+            comma = built && std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        }
+        if (!comma)
+            QSKIP("no locale with a decimal comma on this system");
+        QCOMPARE(QByteArray(std::localeconv()->decimal_point), QByteArray(","));
+        QTEST(BandFormat::rate(input), "text");
     }
 
     void dayFraction_data()

@@ -86,6 +86,7 @@ private slots:
         else
             QCOMPARE(read.bytes, expected);
         QCOMPARE(read.reason.isEmpty(), status != FileRead::Status::unreadable);
+        QCOMPARE(read.tooLarge, kind == QLatin1String("over"));
     }
 
     void aFileThatGrowsPastTheLimitIsUnreadable()
@@ -94,6 +95,7 @@ private slots:
         const FileRead read = platform::readRegularFile(QStringLiteral("/proc/self/maps"), 8);
         QCOMPARE(read.status, FileRead::Status::unreadable);
         QVERIFY(read.bytes.isEmpty());
+        QVERIFY(read.tooLarge);
     }
 
     void writeReplacesAndSetsPermissions()

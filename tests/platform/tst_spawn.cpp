@@ -2,6 +2,7 @@
 // session of its own, with this process's environment and the arguments unchanged, reaped once it
 // ends; and the monitors' children, which end with the process that started them.
 #include "platform/ProcessRunner.h"
+#include "platform/QuitSignals.h"
 #include "platform/Services.h"
 #include "platform/linux/Spawn.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -194,6 +196,34 @@ private slots:
         }
         for (qint64 pid : tools)
             QTRY_VERIFY2_WITH_TIMEOUT(!alive(pid), qPrintable(QStringLiteral("tool %1 outlived its starter").arg(pid)), 5000);
+    }
+
+    // The socket that turns quit signals into a quit stays in this process.
+    void aToolHoldsNoneOfOurSockets()
+    {
+        const auto sockets = [](const QString& folder) {
+            QSet<QString> out;
+            for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::System)) {
+                const QString target = entry.symLinkTarget().section(u'/', -1);
+                if (target.startsWith(QLatin1String("socket:")))
+                    out.insert(target);
+            }
+            return out;
+        };
+        const QSet<QString> before = sockets(QStringLiteral("/proc/self/fd"));
+        platform::quitOnTerminationSignals();
+        const QSet<QString> ours = sockets(QStringLiteral("/proc/self/fd")) - before;
+        QCOMPARE(ours.size(), 2);
+
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("fds"));
+        const auto result = platform::service<platform::ProcessRunner>().startDetached(
+            sh, {"-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$1.part\"; mv \"$1.part\" \"$1\"", "sh", marker});
+        QVERIFY2(result.started, qPrintable(result.errorDescription));
+        const QByteArray held = readWhenThere(marker);
+        QVERIFY(!held.isEmpty());
+        for (const QString& socket : ours)
+            QVERIFY2(!held.contains(socket.toLatin1()), qPrintable(socket));
     }
 };
 

@@ -102,6 +102,30 @@ private slots:
         QCOMPARE(ours, logged.isEmpty() ? QStringList() : QStringList{logged});
         QCOMPARE(sounds_->beeps(), logged.isEmpty() ? 0 : 1);
     }
+
+    // Last: from aboutToQuit on the application may be going away, and no exit is reported.
+    void anExitAfterQuitIsNotReported()
+    {
+        const QString opener = bin() + QStringLiteral("/xdg-open");
+        const QString told = dir_.filePath(QStringLiteral("told"));
+        QFile::remove(opener);
+        QFile::remove(told);
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n/bin/sleep 0.2\n: > \"%1\"\nexit 4\n").arg(told).toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        qputenv("PATH", QFile::encodeName(bin()));
+        sounds_->clear();
+        takeLog();
+
+        QVERIFY(platform::service<platform::Workspace>().open(QUrl(QStringLiteral("https://example.org"))));
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QTRY_VERIFY(QFile::exists(told));
+        QTest::qWait(300);
+        QCOMPARE(sounds_->beeps(), 0);
+        QVERIFY(takeLog().filter(QStringLiteral("could not open")).isEmpty());
+    }
 };
 
 QTEST_MAIN(WorkspaceTest)

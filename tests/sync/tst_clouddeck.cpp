@@ -271,6 +271,25 @@ private slots:
         QFile::remove(TileStore::backupsDir() + u'/' + copies.at(0));
     }
 
+    // A file too large for any deck is written over, without a copy, and said once.
+    void anOversizedFileWithRealDeckIsReplacedUncopied()
+    {
+        QDir().mkpath(CloudDeckFile::folder(root));
+        QFile out(deckPath());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.resize(DeckTransfer::maxFileBytes + 1));  // sparse
+        out.close();
+        takeLog();
+        const auto deck = makeDeck(true);
+        QVERIFY(cycle(*deck));
+        const auto sent = fileNow();
+        QVERIFY(sent);
+        QCOMPARE(sent->pages.at(0).at(0).label, QStringLiteral("Local"));
+        QVERIFY(deck->status().startsWith(QStringLiteral("Last synced at ")));
+        QVERIFY(QDir(TileStore::backupsDir()).entryList({QStringLiteral("Deck-damaged-*")}).isEmpty());
+        QCOMPARE(takeLog().filter(QStringLiteral("was not kept")).size(), 1);
+    }
+
     void missingFileSends()
     {
         store("cloudDeckRevision", 5);

@@ -98,13 +98,18 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << Kind::damaged;
         QTest::newRow("format 3") << QByteArray("{\"format\":3}") << Kind::newer;
         QTest::newRow("garbage") << QByteArray("\x00\x01garbage", 9) << Kind::damaged;
+        QTest::newRow("past the size limit") << QByteArray("<huge>") << Kind::damaged;
     }
     void whatTheFolderHolds()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(Kind, kind);
-        if (bytes != "<none>")
+        if (bytes == "<huge>") {
+            put(deckPath(), {});
+            QVERIFY(QFile(deckPath()).resize(DeckTransfer::maxFileBytes + 1));  // sparse
+        } else if (bytes != "<none>") {
             put(deckPath(), bytes);
+        }
         CloudDeckFile file;
         const CloudRemote remote = file.readRemote(root);
         QCOMPARE(remote.kind, kind);

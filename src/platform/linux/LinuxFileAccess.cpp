@@ -56,6 +56,11 @@ FileRead readRegularFile(const QString& path, qint64 limit)
         result.bytes.clear();
         return result;
     };
+    const auto tooLarge = [&](qint64 limit) {
+        unreadable(QStringLiteral("larger than %1 bytes").arg(limit));
+        result.tooLarge = true;
+        return result;
+    };
     // Non-blocking, so a named pipe or a device in the file's place cannot hold the caller
     // before its type is known.
     Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
@@ -71,7 +76,7 @@ FileRead readRegularFile(const QString& path, qint64 limit)
     if (!S_ISREG(info.st_mode))
         return unreadable(QStringLiteral("not a regular file"));
     if (info.st_size > limit)
-        return unreadable(QStringLiteral("larger than %1 bytes").arg(limit));
+        return tooLarge(limit);
     result.permissions = permissionsOf(info.st_mode);
     // The file may grow while it is read: never more than the limit.
     result.bytes.resize(qsizetype(info.st_size));
@@ -79,7 +84,7 @@ FileRead readRegularFile(const QString& path, qint64 limit)
     for (;;) {
         if (filled == result.bytes.size()) {
             if (filled > limit)
-                return unreadable(QStringLiteral("larger than %1 bytes").arg(limit));
+                return tooLarge(limit);
             result.bytes.resize(qsizetype(std::min<qint64>(limit + 1, filled + 65536)));
             if (filled == result.bytes.size())
                 break;
@@ -95,7 +100,7 @@ FileRead readRegularFile(const QString& path, qint64 limit)
         filled += got;
     }
     if (filled > limit)
-        return unreadable(QStringLiteral("larger than %1 bytes").arg(limit));
+        return tooLarge(limit);
     result.bytes.truncate(qsizetype(filled));
     result.status = FileRead::Status::ok;
     return result;

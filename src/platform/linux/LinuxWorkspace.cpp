@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMutex>
+#include <QThread>
 #include <QStandardPaths>
 
 #include <sys/wait.h>
@@ -22,8 +24,46 @@ QString urlForLog(const QUrl& url)
     return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
+namespace {
+
+// Exits are seen on a reaper thread, which must not touch the application while the main
+// thread tears it down: reports go to a receiver that takes none from aboutToQuit on.
+QMutex receiverMutex;
+QObject* receiver = nullptr;
+bool reportsStopped = false;
+
+void stopReports()
+{
+    QMutexLocker lock(&receiverMutex);
+    receiver = nullptr;
+    reportsStopped = true;
+}
+
+// Before a child that reports is started.
+void openReports()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    QMutexLocker lock(&receiverMutex);
+    if (receiver || reportsStopped || !app || app->thread() != QThread::currentThread())
+        return;
+    receiver = new QObject(app);
+    QObject::connect(app, &QCoreApplication::aboutToQuit, receiver, &stopReports);
+    // Without an event loop there is no aboutToQuit.
+    qAddPostRoutine(&stopReports);
+}
+
+void reportOnMain(std::function<void()> report)
+{
+    QMutexLocker lock(&receiverMutex);
+    if (receiver)
+        QMetaObject::invokeMethod(receiver, std::move(report), Qt::QueuedConnection);
+}
+
+}  // namespace
+
 bool openOnDesktop(const QUrl& url)
 {
+    openReports();
     const QString shown = urlForLog(url);
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
@@ -40,13 +80,10 @@ bool openOnDesktop(const QUrl& url)
             return;
         const QString how = WIFEXITED(status) ? QStringLiteral("xdg-open ended with status %1").arg(WEXITSTATUS(status))
                                               : QStringLiteral("xdg-open was stopped by signal %1").arg(WTERMSIG(status));
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(app, [shown, how] {
+        reportOnMain([shown, how] {
             logLine(QStringLiteral("could not open %1: %2").arg(shown, how));
             service<Sounds>().beep();
-        }, Qt::QueuedConnection);
+        });
     };
     // A file as an absolute path and anything else in its encoded form: the one argument can
     // never read as an option of the opener.

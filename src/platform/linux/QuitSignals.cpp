@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+constexpr int handled[] = {SIGINT, SIGTERM};
 
 void onSignal(int)
 {
@@ -22,7 +23,7 @@ void onSignal(int)
 
 void quitOnTerminationSignals()
 {
-    if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+    if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
@@ -34,8 +35,17 @@ void quitOnTerminationSignals()
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : handled)
+        ::sigaction(signal, &action, nullptr);
+}
+
+void restoreTerminationSignalsInChild()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : handled)
+        ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace platform

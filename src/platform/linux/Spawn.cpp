@@ -1,5 +1,7 @@
 #include "platform/linux/Spawn.h"
 
+#include "platform/QuitSignals.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -140,6 +142,8 @@ void endWithThisProcess(QProcess& process)
 {
     const pid_t parent = ::getpid();
     process.setChildProcessModifier([parent] {
+        // Until exec our own handler would catch the death signal, and the child would go on.
+        restoreTerminationSignalsInChild();
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         // We may have ended between the fork and the line above.
         if (::getppid() != parent)
