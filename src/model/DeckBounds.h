@@ -11,7 +11,7 @@
 // build more than the application can show. Stateless.
 namespace DeckBounds {
 
-inline constexpr int maxPages = 1'500;
+inline constexpr int maxPages = 1'200;
 inline constexpr int maxSlotsPerPage = 100;
 inline constexpr int maxFolderChildren = 100;
 // Steps of all the scenes in one top-level tile, counted through scenes within scenes.
@@ -20,7 +20,7 @@ inline constexpr int maxSceneSteps = 1'000;
 inline constexpr int maxNesting = 16;
 // Tiles at every level, empty slots and scene steps included; a page counts as at least
 // `paddedSlots` slots, so padding a page to the grid never takes a deck past the bound.
-inline constexpr int maxTiles = 24'000;
+inline constexpr int maxTiles = 16'000;
 inline constexpr int paddedSlots = 12;
 
 // The deepest JSON nesting and the most JSON values (containers, keys and values) a file of a
