@@ -385,6 +385,8 @@ PageDotsView::PageDotsView(double width, QGraphicsItem* parent) : QGraphicsObjec
 
 void PageDotsView::rebuild()
 {
+    // A full deck is offered no new page.
+    add_->setVisible(TileStore::shared().canAddPage());
     const int count = int(TileStore::shared().pages().size());
     if (count == dots_.size())
         return;

@@ -444,7 +444,12 @@ QMenu* DeckView::buildMenu()
             state.cancelDrag();
     });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Add Page"), menu, [] { TileStore::shared().addPage(); });
+    if (store.canAddPage()) {
+        menu->addAction(QStringLiteral("Add Page"), menu, [] { TileStore::shared().addPage(); });
+    } else {
+        // Said where the command would be: the deck is full.
+        menu->addAction(TileStore::fullDeckMessage())->setEnabled(false);
+    }
     QMenu* move = menu->addMenu(QStringLiteral("Move Page To"));
     move->setEnabled(count > 1);
     for (int i = 0; i < count; ++i) {

@@ -1,5 +1,6 @@
 #include "model/DeckFormat.h"
 
+#include "model/DeckBounds.h"
 #include "model/TileJson.h"
 
 #include <QCryptographicHash>
@@ -308,6 +309,11 @@ QJsonArray encodePages(const Pages& pages)
 // Format 1: an array of pages, each an array of tiles. One bad page fails the whole deck.
 std::optional<Pages> decodePages(const QJsonArray& array)
 {
+    DeckBounds::Counter counter;
+    for (const QJsonValue& value : array) {
+        if (!value.isArray() || !counter.addPage(value.toArray()))
+            return std::nullopt;
+    }
     Pages pages;
     pages.reserve(array.size());
     for (const QJsonValue& value : array) {
@@ -332,6 +338,11 @@ std::optional<TilesFileContents> decodeFormat2(const QJsonObject& object)
         return std::nullopt;
     TilesFileContents contents;
     const QJsonArray pages = pagesValue.toArray();
+    DeckBounds::Counter counter;
+    for (const QJsonValue& pageValue : pages) {
+        if (!counter.addPage(pageValue.toObject().value(QLatin1String("tiles")).toArray()))
+            return std::nullopt;
+    }
     contents.pages.reserve(pages.size());
     contents.names.reserve(pages.size());
     for (const QJsonValue& pageValue : pages) {
@@ -395,6 +406,8 @@ PageNames normalizedNames(const PageNames& names, int count)
 
 QByteArray tilesFileData(const Pages& pages, const PageNames& names)
 {
+    if (!DeckBounds::fits(pages))
+        return QByteArray();
     IndentedWriter writer;
     qsizetype tileCount = 0;
     for (const Page& page : pages)
@@ -435,6 +448,8 @@ QByteArray tilesFileData(const Pages& pages, const PageNames& names)
 
 std::optional<TilesFileContents> readTilesFile(const QByteArray& bytes)
 {
+    if (!DeckBounds::scanText(bytes).ok)
+        return std::nullopt;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
@@ -450,6 +465,9 @@ std::optional<TilesFileContents> readTilesFile(const QByteArray& bytes)
             return contents;
         }
         // The old flat layout: one page of tiles.
+        DeckBounds::Counter counter;
+        if (!counter.addPage(array))
+            return std::nullopt;
         if (auto page = TileJson::decodePage(array)) {
             TilesFileContents contents;
             contents.pages = Pages{std::move(*page)};

@@ -25,9 +25,11 @@ int requiredFormat(const Pages& pages, const PageNames& names);
 // Exactly `count` entries: trimmed, cut to 40 characters, blanks absent.
 PageNames normalizedNames(const PageNames& names, int count);
 // Pretty-printed, sorted keys, in the format `requiredFormat` asks for. Empty when the file
-// would nest deeper than `maxReadDepth`: what is written must read back.
+// would nest deeper than `maxReadDepth` or the deck is past DeckBounds: what is written must
+// read back.
 QByteArray tilesFileData(const Pages& pages, const PageNames& names);
-// Tries format 1, the flat page, then format 2; nothing when the bytes are no tiles file.
+// Tries format 1, the flat page, then format 2; nothing when the bytes are no tiles file or
+// hold a deck past DeckBounds.
 std::optional<TilesFileContents> readTilesFile(const QByteArray& bytes);
 // 64 lower-case hexadecimal digits of SHA-256 over the compact, sorted layout record.
 QString fingerprint(const Pages& pages, int columns, int rows, const PageNames& names);

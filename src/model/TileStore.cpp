@@ -2,8 +2,10 @@
 
 #include "model/DeckFormat.h"
 #include "model/DeckSettings.h"
+#include "model/DeckBounds.h"
 #include "model/FolderOps.h"
 #include "platform/FileAccess.h"
+#include "platform/Log.h"
 
 TileStore& TileStore::shared()
 {
@@ -159,6 +161,11 @@ void TileStore::moveOutOfFolder(const TileAddress& child)
     Pages changed = pages_;
     if (!FolderOps::moveOut(changed, child, slotsPerPage()))
         return;
+    // Taking a tile out of a folder may need a new page, which a full deck has no room for.
+    if (changed.size() > pages_.size() && !DeckBounds::fits(changed)) {
+        logLine(fullDeckMessage());
+        return;
+    }
     PageNames names = pageNames_;
     for (qsizetype added = changed.size() - pages_.size(); added > 0; --added)
         names.append(std::nullopt);
@@ -171,10 +178,26 @@ void TileStore::goToPage(int page)
     setCurrentPage(std::max(std::min(page, int(pages_.size()) - 1), 0));
 }
 
+bool TileStore::canAddPage() const
+{
+    Pages changed = pages_;
+    changed.append(padded(Page()));
+    return DeckBounds::fits(changed);
+}
+
+QString TileStore::fullDeckMessage()
+{
+    return QStringLiteral("The deck has as many pages as it can hold.");
+}
+
 void TileStore::addPage()
 {
     Pages changed = pages_;
     changed.append(padded(Page()));
+    if (!DeckBounds::fits(changed)) {
+        logLine(fullDeckMessage());
+        return;
+    }
     PageNames names = pageNames_;
     names.append(std::nullopt);
     setPageNames(DeckFormat::normalizedNames(names, int(changed.size())));

@@ -77,6 +77,10 @@ public:
 
     // Pages.
     void goToPage(int page);
+    // A full deck (DeckBounds) takes no new page: addPage, and a move out of a folder that
+    // would need one, leave it as it is.
+    bool canAddPage() const;
+    static QString fullDeckMessage();
     void addPage();
     void movePage(int from, int to);
     void deleteCurrentPage();

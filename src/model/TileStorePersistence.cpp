@@ -237,7 +237,7 @@ void TileStore::save(const Pages& pages, const PageNames& names)
         return;
     const QByteArray bytes = DeckFormat::tilesFileData(pages, names);
     if (bytes.isEmpty()) {
-        logLine(QStringLiteral("the deck is nested too deeply to be read back; the tiles file was kept as it was"));
+        logLine(QStringLiteral("the deck is too large or nested too deeply to be read back; the tiles file was kept as it was"));
         return;
     }
     if (current.ok()) {
@@ -336,7 +336,7 @@ void TileStore::saveBackup(const Pages& pages, const PageNames& names)
     QDir().mkpath(backupsDir());
     const QByteArray bytes = DeckFormat::tilesFileData(pages, names);
     if (bytes.isEmpty()) {
-        logLine(QStringLiteral("the deck is nested too deeply to be read back; no backup was written"));
+        logLine(QStringLiteral("the deck is too large or nested too deeply to be read back; no backup was written"));
         return;
     }
     // An explicit backup is the safety copy taken before the deck is replaced: it must land

@@ -3,6 +3,7 @@
 #include "deck/IconResolver.h"
 #include "model/DeckFormat.h"
 #include "model/DeckSettings.h"
+#include "model/DeckBounds.h"
 #include "model/TileJson.h"
 #include "model/TileStore.h"
 #include "model/TileWalk.h"
@@ -144,16 +145,6 @@ bool isStrictBase64(const QString& text)
     return true;
 }
 
-// Base64 text of the icons: the part of a file that is not the deck's layout.
-qint64 iconTextBytes(const QJsonValue& icons)
-{
-    qint64 total = 0;
-    const QJsonObject object = icons.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        total += it.value().toString().size();
-    return total;
-}
-
 std::optional<DeckFile> fail(TransferError* error, TransferError reason)
 {
     if (error)
@@ -214,6 +205,11 @@ std::optional<DeckFile> decode(const QByteArray& bytes, TransferError* error)
     using E = TransferError;
     if (bytes.size() > maxFileBytes)
         return fail(error, E::unreadable);
+    // The icons' text is the part of a file that is not the deck's layout; measured on the
+    // text itself, before parsing, without copying it.
+    const DeckBounds::TextShape shape = DeckBounds::scanText(bytes, QLatin1StringView("icons"));
+    if (!shape.ok)
+        return fail(error, E::unreadable);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
@@ -226,7 +222,7 @@ std::optional<DeckFile> decode(const QByteArray& bytes, TransferError* error)
     if (*format > 2)
         return fail(error, E::newerFormat);
 
-    if (bytes.size() - iconTextBytes(root.value(QStringLiteral("icons"))) > maxLayoutBytes)
+    if (bytes.size() - shape.memberBytes > maxLayoutBytes)
         return fail(error, E::unreadable);
 
     DeckFile file;
@@ -252,6 +248,11 @@ std::optional<DeckFile> decode(const QByteArray& bytes, TransferError* error)
     const QJsonValue pagesValue = root.value(QStringLiteral("pages"));
     if (!pagesValue.isArray())
         return fail(error, E::unreadable);
+    DeckBounds::Counter counter;
+    for (const QJsonValue& pageValue : pagesValue.toArray()) {
+        if (!counter.addPage(pageValue.toArray()))
+            return fail(error, E::unreadable);
+    }
     for (const QJsonValue& pageValue : pagesValue.toArray()) {
         auto page = TileJson::decodePage(pageValue);
         if (!page)
@@ -315,7 +316,7 @@ QString sizeProblem(const DeckFile& file, const QByteArray& bytes)
     qint64 iconText = 0;
     for (const QByteArray& icon : file.icons)
         iconText += (icon.size() + 2) / 3 * 4;
-    if (bytes.size() > maxFileBytes || bytes.size() - iconText > maxLayoutBytes)
+    if (bytes.size() > maxFileBytes || bytes.size() - iconText > maxLayoutBytes || !DeckBounds::fits(file.pages))
         return QStringLiteral("Your deck is larger than one deck file can hold.");
     return QString();
 }

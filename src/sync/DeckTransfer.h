@@ -33,10 +33,11 @@ struct DeckFile {
 enum class TransferError { unreadable, newerFormat, empty };
 QString description(TransferError error);
 
-// Bounds on what a file may hold; past one the file is unreadable. The deck without its icons
-// may be as large as a tiles file may be (its form is the tiles file's, compact), so every deck
-// the store can hold travels; nesting is bounded by the JSON reader, as in the tiles file.
-inline constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
+// Bounds on what a file may hold; past one the file is unreadable. The deck's structure is
+// bounded by DeckBounds, as in the tiles file, so every deck the store can hold travels. Reading
+// a file costs about three times its size at once (its bytes, the parsed document, the icons'
+// bytes), which keeps the whole file small.
+inline constexpr qint64 maxFileBytes = 48LL * 1024 * 1024;
 inline constexpr qint64 maxLayoutBytes = platform::maxStoredFileBytes;
 
 // Icon limits.

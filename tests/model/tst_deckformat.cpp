@@ -1,4 +1,5 @@
 // The tiles file in both formats, the order in which a file is read, and the layout fingerprint.
+#include "model/DeckBounds.h"
 #include "model/DeckFormat.h"
 #include "model/TileJson.h"
 
@@ -9,6 +10,8 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(PageNames)
+Q_DECLARE_METATYPE(Pages)
+Q_DECLARE_METATYPE(TileAction)
 
 namespace {
 
@@ -44,17 +47,15 @@ class DeckFormatTest : public QObject {
     const Tile empty_;
 
 private slots:
-    // The writer stops where the reader stops: a file one level deeper than the limit does not
-    // read, so the writer gives nothing for it rather than a file that would be lost.
+    // The writer stops where the reader stops: a file nested one level deeper than the bound
+    // does not read, so the writer gives nothing for it rather than a file that would be lost.
     void theWriterKeepsToTheReadersDepth_data()
     {
         QTest::addColumn<int>("scenes");
         QTest::addColumn<TileAction>("innermost");
         QTest::addColumn<bool>("written");
-        // Pages, page, tile, action: 4 levels, 3 more for each scene, then 1 for the innermost
-        // action's fields or 2 for an empty scene's.
-        QTest::newRow("1023 deep") << 339 << TileAction::sequence({}) << true;
-        QTest::newRow("1025 deep") << 340 << TileAction::nowPlaying() << false;
+        QTest::newRow("at the bound") << DeckBounds::maxNesting << TileAction::sequence({}) << true;
+        QTest::newRow("one deeper") << DeckBounds::maxNesting + 1 << TileAction::nowPlaying() << false;
     }
 
     void theWriterKeepsToTheReadersDepth()
@@ -74,6 +75,63 @@ private slots:
         QCOMPARE(DeckFormat::readTilesFile(QJsonDocument(file).toJson()).has_value(), written);
         if (written)
             QCOMPARE(DeckFormat::readTilesFile(bytes)->pages, pages);
+    }
+
+    // Each bound of a deck: at it the file reads and is written, one past it neither.
+    void decksWithinTheBounds_data()
+    {
+        using namespace DeckBounds;
+        QTest::addColumn<Pages>("pages");
+        QTest::addColumn<bool>("fits");
+        const auto deck = [](int pageCount, int slotCount) { return Pages(pageCount, Page(slotCount)); };
+        const auto withFolder = [](Pages pages, int children) {
+            pages.first().first() = folderOf(QList<Tile>(children, app(QStringLiteral("/usr/bin/a"))));
+            return pages;
+        };
+        const auto scene = [](int steps) {
+            return Pages{{Tile(QStringLiteral("s"), TileIcon::automatic(), TileAction::sequence(QList<TileAction>(steps, TileAction::nowPlaying())))}};
+        };
+        QTest::newRow("pages at") << deck(maxPages, 1) << true;
+        QTest::newRow("pages past") << deck(maxPages + 1, 1) << false;
+        QTest::newRow("slots at") << deck(1, maxSlotsPerPage) << true;
+        QTest::newRow("slots past") << deck(1, maxSlotsPerPage + 1) << false;
+        QTest::newRow("children at") << withFolder(deck(1, 1), maxFolderChildren) << true;
+        QTest::newRow("children past") << withFolder(deck(1, 1), maxFolderChildren + 1) << false;
+        QTest::newRow("steps at") << scene(maxSceneSteps) << true;
+        QTest::newRow("steps past") << scene(maxSceneSteps + 1) << false;
+        QTest::newRow("tiles at") << deck(maxTiles / maxSlotsPerPage, maxSlotsPerPage) << true;
+        QTest::newRow("tiles past") << withFolder(deck(maxTiles / maxSlotsPerPage, maxSlotsPerPage), 1) << false;
+        // Short pages count as padded to the largest grid, so padding never passes the bound.
+        QTest::newRow("short pages past") << deck(maxTiles / paddedSlots + 1, 1) << false;
+    }
+
+    void decksWithinTheBounds()
+    {
+        QFETCH(Pages, pages);
+        QFETCH(bool, fits);
+        QJsonArray file;
+        for (const Page& page : pages)
+            file.append(TileJson::encodePage(page));
+        QCOMPARE(DeckFormat::readTilesFile(QJsonDocument(file).toJson()).has_value(), fits);
+        QCOMPARE(DeckFormat::tilesFileData(pages, {}).isEmpty(), !fits);
+    }
+
+    // Text past the bounds is refused before it is parsed: parsing alone would cost more than
+    // the deck could.
+    void refusesTextPastTheBounds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray page = "[]";
+        QTest::newRow("empty pages") << "[" + (page + ",").repeated(DeckBounds::maxJsonArray) + page + "]";
+        QTest::newRow("deep") << QByteArray(DeckBounds::maxJsonDepth + 1, '[') + QByteArray(DeckBounds::maxJsonDepth + 1, ']');
+        QTest::newRow("values") << "[[{" + QByteArray("\"k\":0,").repeated(DeckBounds::maxJsonValues / 2) + "\"icon\":{\"auto\":{}},\"id\":\"00000000-0000-0000-0000-000000000000\",\"label\":\"\"}]]";
+    }
+
+    void refusesTextPastTheBounds()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!DeckBounds::scanText(bytes).ok);
+        QVERIFY(!DeckFormat::readTilesFile(bytes));
     }
 
     void readsEachForm_data()

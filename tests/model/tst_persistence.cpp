@@ -1,4 +1,5 @@
 #include "deck/IconCleanup.h"
+#include "model/DeckBounds.h"
 #include "model/DeckFormat.h"
 #include "model/DeckSettings.h"
 #include "model/TileJson.h"
@@ -77,29 +78,6 @@ Tile nestedScene(int levels, const TileAction& innermost)
     for (int i = 0; i < levels; ++i)
         action = TileAction::sequence({action});
     return Tile(QStringLiteral("deep"), TileIcon::automatic(), action);
-}
-
-// The deepest nesting of objects and arrays in a JSON text.
-int jsonDepth(const QByteArray& json)
-{
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < json.size(); ++i) {
-        const char c = json.at(i);
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
 }
 
 QStringList linesContaining(const QStringList& log, const QString& text)
@@ -273,29 +251,30 @@ private slots:
         QVERIFY(DeckFormat::readTilesFile(readFile(TileStore::tilesFile())));
     }
 
-    // What the store writes must read back: a deck that nests as deep as the reader allows
-    // still loads, and a save that would wrap it deeper is refused with the old file kept.
-    void aSaveTooDeepToReadBackKeepsTheFile_data()
+    // What the store writes must read back: a deck nested as deep as the bounds allow loads
+    // and saves in either format (a flat page is rewritten at once, a page name makes the named
+    // format, nested deeper in the text), and a deck past them is not saved, the old file kept.
+    void aSaveKeepsToTheBounds_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("nameAPage");
-        QTest::addColumn<int>("depth");
-        // The flat page is rewritten as pages of tiles at once, one level deeper.
-        const Tile flat = nestedScene(340, TileAction::nowPlaying());
-        QTest::newRow("flat page at the limit")
-            << QJsonDocument(TileJson::encodePage({flat})).toJson() << false << DeckFormat::maxReadDepth;
-        // A page name makes the named format, two levels deeper.
-        const Tile deck = nestedScene(339, TileAction::sequence({}));
-        QTest::newRow("pages one below the limit, given a name")
-            << DeckFormat::tilesFileData({{deck}}, {}) << true << DeckFormat::maxReadDepth - 1;
+        QTest::addColumn<bool>("pastTheBounds");
+        const Tile flat = nestedScene(DeckBounds::maxNesting, TileAction::nowPlaying());
+        Tile folders = Tile(QStringLiteral("deep"), TileIcon::automatic(), TileAction::nowPlaying());
+        for (int i = 0; i < DeckBounds::maxNesting; ++i)
+            folders = Tile(QStringLiteral("deep"), TileIcon::automatic(), TileAction::folder({folders}));
+        const QByteArray page = QJsonDocument(TileJson::encodePage({flat})).toJson();
+        QTest::newRow("flat page at the bound") << page << false << false;
+        QTest::newRow("folders at the bound, given a name")
+            << DeckFormat::tilesFileData({{folders}}, {}) << true << false;
+        QTest::newRow("a tile past the bound") << DeckFormat::tilesFileData({{flat, Tile()}}, {}) << false << true;
     }
 
-    void aSaveTooDeepToReadBackKeepsTheFile()
+    void aSaveKeepsToTheBounds()
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, nameAPage);
-        QFETCH(int, depth);
-        QCOMPARE(jsonDepth(file), depth);
+        QFETCH(bool, pastTheBounds);
         QVERIFY(DeckFormat::readTilesFile(file));
         writeFile(TileStore::tilesFile(), file);
         installLogCapture();
@@ -304,13 +283,14 @@ private slots:
             QVERIFY(store.loadedFromDisk());
             if (nameAPage)
                 store.setPageName(QStringLiteral("Named"), 0);
+            if (pastTheBounds)
+                store.set(nestedScene(DeckBounds::maxNesting + 1, TileAction::nowPlaying()), 0, 1);
             store.flushPendingSave();
         }
         const QStringList log = takeLog();
         removeLogCapture();
-        QCOMPARE(readFile(TileStore::tilesFile()), file);
-        QCOMPARE(linesContaining(log, QStringLiteral("nested too deeply")).size(), 1);
-        QVERIFY(backupFolder().isEmpty());
+        QCOMPARE(readFile(TileStore::tilesFile()) == file, pastTheBounds);
+        QCOMPARE(linesContaining(log, QStringLiteral("nested too deeply")).size(), pastTheBounds ? 1 : 0);
         TileStore again;
         QVERIFY(again.loadedFromDisk());
         QCOMPARE(again.tile(0, 0).label, QStringLiteral("deep"));

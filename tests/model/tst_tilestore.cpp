@@ -1,3 +1,4 @@
+#include "model/DeckBounds.h"
 #include "model/DeckSettings.h"
 #include "support/DeckFixtures.h"
 #include "model/TileStore.h"
@@ -213,6 +214,25 @@ private slots:
         QCOMPARE(seen.consistentAtPages, QList<bool>{true});
         QCOMPARE(store->currentPage(), 0);
         QCOMPARE(store->tile(1, 0).label, QStringLiteral("B"));
+    }
+
+    // A full deck takes no new page, neither added nor needed by a tile leaving its folder.
+    void aFullDeckTakesNoNewPage()
+    {
+        Page full{folder("F", {app("B")})};
+        full.append(apps(8));
+        store->replace(Pages(DeckBounds::maxPages, full), {});
+        QVERIFY(!store->canAddPage());
+        QSignalSpy published(store.get(), &TileStore::pagesChanged);
+        store->addPage();
+        store->moveOutOfFolder(TileAddress{0, 0, 0});
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(store->pages().size(), DeckBounds::maxPages);
+        QCOMPARE(store->tile(0, 0).action->tiles.size(), 1);
+        store->replace(Pages(DeckBounds::maxPages - 1, full), {});
+        QVERIFY(store->canAddPage());
+        store->addPage();
+        QCOMPARE(store->pages().size(), DeckBounds::maxPages);
     }
 
     void goToPageClampsAndSetsTheDirection()

@@ -1,3 +1,4 @@
+#include "model/DeckBounds.h"
 #include "model/DeckSettings.h"
 #include "model/TileJson.h"
 #include "model/TileStore.h"
@@ -293,26 +294,47 @@ private slots:
         QTest::newRow("names of numbers") << with("pageNames", QJsonArray{1}) << false << U;
         QTest::newRow("revision text") << with("revision", QStringLiteral("1")) << false << U;
 
-        // Whatever the tiles file may hold travels: no count of ours beyond the JSON reader's.
-        QJsonArray manyPages;
-        for (int i = 0; i < 1001; ++i)
-            manyPages.append(QJsonArray());
-        QTest::newRow("1,001 pages") << with("pages", manyPages) << true << U;
-        QJsonArray longPage;
-        const QJsonObject empty = TileJson::encode(Tile());
-        for (int i = 0; i < 1001; ++i)
-            longPage.append(empty);
-        QTest::newRow("1,001 slots") << with("pages", QJsonArray{longPage}) << true << U;
-        QTest::newRow("folder of 1,001")
-            << with("pages", QJsonArray{QJsonArray{TileJson::encode(folder(QStringLiteral("F"), apps(1001)))}}) << true << U;
+        // The tiles file's bounds, no tighter: 1,001 pages travel; one past any bound does not.
+        using namespace DeckBounds;
+        const auto pages = [](int count) {
+            QJsonArray list;
+            for (int i = 0; i < count; ++i)
+                list.append(QJsonArray());
+            return list;
+        };
+        QTest::newRow("1,001 pages") << with("pages", pages(1001)) << true << U;
+        QTest::newRow("pages at the bound") << with("pages", pages(maxPages)) << true << U;
+        QTest::newRow("pages past the bound") << with("pages", pages(maxPages + 1)) << false << U;
+        const auto page = [](int count) {
+            QJsonArray list;
+            for (int i = 0; i < count; ++i)
+                list.append(TileJson::encode(Tile()));
+            return QJsonArray{list};
+        };
+        QTest::newRow("slots at the bound") << with("pages", page(maxSlotsPerPage)) << true << U;
+        QTest::newRow("slots past the bound") << with("pages", page(maxSlotsPerPage + 1)) << false << U;
+        const auto inFolder = [](int count) {
+            return QJsonArray{QJsonArray{TileJson::encode(folder(QStringLiteral("F"), apps(count)))}};
+        };
+        QTest::newRow("folder at the bound") << with("pages", inFolder(maxFolderChildren)) << true << U;
+        QTest::newRow("folder past the bound") << with("pages", inFolder(maxFolderChildren + 1)) << false << U;
         const auto nested = [](int depth) {
             TileAction action = TileAction::nowPlaying();
             for (int i = 0; i < depth; ++i)
                 action = TileAction::sequence({action});
             return QJsonArray{QJsonArray{TileJson::encode(Tile(QString(), TileIcon(), action))}};
         };
-        QTest::newRow("scene in scene 20 deep") << with("pages", nested(20)) << true << U;
+        QTest::newRow("scenes at the bound") << with("pages", nested(maxNesting)) << true << U;
+        QTest::newRow("scenes past the bound") << with("pages", nested(maxNesting + 1)) << false << U;
         QTest::newRow("deeper than the JSON reader") << with("pages", nested(400)) << false << U;
+        const auto steps = [](int count) {
+            const TileAction scene = TileAction::sequence(QList<TileAction>(count, TileAction::nowPlaying()));
+            return QJsonArray{QJsonArray{TileJson::encode(Tile(QString(), TileIcon(), scene))}};
+        };
+        QTest::newRow("steps at the bound") << with("pages", steps(maxSceneSteps)) << true << U;
+        QTest::newRow("steps past the bound") << with("pages", steps(maxSceneSteps + 1)) << false << U;
+        QTest::newRow("text past the bound")
+            << "{\"format\":1,\"pages\":[" + QByteArray("[],").repeated(maxJsonArray) + "[]]}" << false << U;
         QTest::newRow("too large") << QByteArray(maxFileBytes + 1, ' ') << false << U;
     }
     void decodeTable()
@@ -402,8 +424,7 @@ private slots:
         QCOMPARE(error, TransferError::unreadable);
     }
 
-    // The deck without its icons may be as large as a tiles file; the reader and the writers'
-    // check draw the line at the same byte.
+    // The reader and the writers' check draw the line at the same byte.
     void sizeBound_data()
     {
         QTest::addColumn<qint64>("over");
@@ -420,8 +441,7 @@ private slots:
         file.pages = {page({Tile(QStringLiteral("A"), TileIcon::custom(QStringLiteral("a.png")), TileAction::nowPlaying())})};
         file.icons.insert(QStringLiteral("a.png"), QByteArray(30000, 'x'));
         QByteArray bytes = encode(file);
-        const qint64 iconText = 40000;
-        bytes.insert(1, QByteArray(qsizetype(maxLayoutBytes + iconText - bytes.size() + over), ' '));
+        bytes.insert(1, QByteArray(qsizetype(maxFileBytes - bytes.size() + over), ' '));
         QCOMPARE(sizeProblem(file, bytes).isEmpty(), fits);
         QCOMPARE(decode(bytes).has_value(), fits);
     }
