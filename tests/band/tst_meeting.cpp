@@ -245,6 +245,34 @@ private slots:
             unreadable.append("EXDATE:garbage");
         QTest::newRow("many unreadable lines")
             << QStringList{calendarOf({unreadable}), real} << 1 << 1 << "13:00:00" << "cannot be read";
+        QStringList hours, minutes;
+        for (int n = 0; n < 60; ++n) {
+            if (n < 24)
+                hours.append(QString::number(n));
+            minutes.append(QString::number(n));
+        }
+        QTest::newRow("counted rule from 1900, every minute")
+            << QStringList{ics("c", {"SUMMARY:Counted", "DTSTART:19000101T000000Z", "DTEND:19000101T000001Z",
+                                     "RRULE:FREQ=DAILY;BYHOUR=" + hours.join(',') + ";BYMINUTE=" + minutes.join(',')
+                                         + ";COUNT=1000000000",
+                                     attendee}),
+                           ics("d", {"SUMMARY:Daily", "DTSTART:20150310T120000Z", "DTEND:20150310T123000Z",
+                                     "RRULE:FREQ=DAILY;COUNT=5000", attendee}),
+                           ics("w", {"SUMMARY:Weekly", "DTSTART:20260217T140000Z", "DTEND:20260217T143000Z",
+                                     "RRULE:FREQ=WEEKLY;COUNT=10", attendee})}
+            << 1 << 2 << "13:00:00" << "repeats too often";
+        // Each item stays under what one item may hold; together they cost far more.
+        QStringList garbled{"SUMMARY:Garbled", "DTSTART:20260310T110000Z", attendee};
+        for (int n = 0; n < 990; ++n)
+            garbled.append("DTEND:x");
+        QTest::newRow("many items of many unreadable lines")
+            << QStringList{calendarOf(QList<QStringList>(8, garbled)), real} << 1 << 1 << "13:00:00"
+            << "cannot be read";
+        QStringList manyFiles(70, calendarOf({garbled}));
+        manyFiles.append(real);
+        QTest::newRow("many files of many unreadable lines")
+            << manyFiles << 1 << int(platform::vdir::maxParseCostPerRead / platform::vdir::maxParseCostPerFile)
+            << "12:00:00" << "stopped early";
         QTest::newRow("item too large")
             << QStringList{ics("big", {"SUMMARY:Big", "DTSTART:20260310T110000Z", "DTEND:20260310T113000Z",
                                        "DESCRIPTION:" + QString(platform::vdir::maxFileBytes, 'x'), attendee}),
