@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -425,11 +426,51 @@ private slots:
         CalendarEvent fresh = old;
         fresh.title = "Fresh";
         store->setEvents({fresh});
-        engine.fetch();
+        for (int n = 0; n < 5; ++n)
+            engine.fetch();
         QTRY_COMPARE_WITH_TIMEOUT(engine.title(), std::optional<QString>("Fresh"), 10000);
         QTest::qWait(1500);
         QCOMPARE(engine.title(), std::optional<QString>("Fresh"));
+        // The requests made during the slow read were served by one read after it, never
+        // alongside it.
+        QCOMPARE(store->fetches(), 3);
+        const QList<std::pair<qint64, qint64>> reads = store->readTimes();
+        for (qsizetype n = 1; n < reads.size(); ++n)
+            QVERIFY(reads[n].first >= reads[n - 1].second);
         engine.stop();
+    }
+
+    // Meetings that end faster than a read takes: the read after an ended one waits as long as
+    // the one before took, so the worker is never kept reading back to back.
+    void endedRefetchRestsAfterSlowRead()
+    {
+        TestEnvironment env;
+        auto* store = platform::FakeCalendars::install();
+        QList<CalendarEvent> brief;
+        for (int n = 0; n < 600; ++n) {
+            CalendarEvent e;
+            e.title = QString::number(n);
+            e.start = at(10, 0).addMSecs(100 * n);
+            e.end = e.start.addMSecs(100);
+            e.hasAttendees = true;
+            brief.append(e);
+        }
+        store->setEvents(brief);
+        const int readMs = 300;
+        store->setReadsSlow(readMs);
+        QElapsedTimer clock;
+        clock.start();
+        MeetingEngine engine;
+        engine.setClock([&clock] { return at(10, 0).addMSecs(clock.elapsed()); });
+        engine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(store->readTimes().size() >= 4, 20000);
+        engine.stop();
+        const QList<std::pair<qint64, qint64>> reads = store->readTimes();
+        for (qsizetype n = 1; n < reads.size(); ++n)
+            QVERIFY2(reads[n].first - reads[n - 1].second >= readMs - 50,
+                     qPrintable(QStringLiteral("read %1 began %2 ms after the one before ended")
+                                    .arg(n)
+                                    .arg(reads[n].first - reads[n - 1].second)));
     }
 
     void chosenCalendars_data()
