@@ -334,7 +334,8 @@ private:
         const FileRead read = readRegularFile(path, vdir::maxFileBytes);
         if (!read.ok()) {
             if (read.status == FileRead::Status::unreadable)
-                logOnce(path, QStringLiteral("skipped calendar item that cannot be read (%1): ").arg(read.reason) + path);
+                logOnce(path,
+                        QStringLiteral("skipped calendar item that cannot be read (%1): ").arg(read.reason) + path);
             return;
         }
         const QByteArray& data = read.bytes;
@@ -540,6 +541,11 @@ private:
         // BYHOUR, BYMINUTE and BYSECOND give many instances per period.
         qint64 calls = 0;
         QDateTime last = walkFrom;
+        // Compared as numbers: comparing against the window's local times converts them anew
+        // each time, which costs more than libical's own step.
+        const qint64 fromMs = window.from.toMSecsSinceEpoch();
+        const qint64 toMs = window.to.toMSecsSinceEpoch();
+        const qint64 lengthMs = window.length * 1000;
         for (;;) {
             if (calls >= allowed) {
                 reached = last;
@@ -554,12 +560,14 @@ private:
             if (!at.isValid())
                 break;
             last = at;
-            if (at >= window.to) {
+            const qint64 atMs = at.toMSecsSinceEpoch();
+            if (atMs >= toMs) {
                 reached = at;
                 cutByBudget = false;
                 break;
             }
-            if (window.overlaps(at) && !excluded.contains(at.toMSecsSinceEpoch())) {
+            const bool inWindow = atMs + lengthMs > fromMs || (lengthMs == 0 && atMs >= fromMs);
+            if (inWindow && !excluded.contains(atMs)) {
                 found.append(at);
                 if (++added >= wanted) {
                     reached = at;
@@ -580,7 +588,8 @@ private:
 
     void logStoppedEarly()
     {
-        logOnce(QStringLiteral("read"), QStringLiteral("calendar read stopped early, the calendars are too large: ") + root_);
+        logOnce(QStringLiteral("read"),
+                QStringLiteral("calendar read stopped early, the calendars are too large: ") + root_);
     }
 
     void logOnce(const QString& key, const QString& line)

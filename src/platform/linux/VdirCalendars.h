@@ -23,8 +23,8 @@ constexpr int maxOccurrences = 20000;
 constexpr qint64 maxRecurrenceSteps = 1000000;
 constexpr qint64 maxStepsPerRule = 100000;
 // What parsing may cost, per file and over all files of one read: the sum over the file's items
-// of the square of each one's count of lines. A file beyond the first is skipped; the read stops
-// at the second.
+// of the square of each one's count of lines. A file over the first is skipped unread; the read
+// stops where the second runs out.
 constexpr qint64 maxParseCostPerFile = qint64(1000) * 1000;
 constexpr qint64 maxParseCostPerRead = 64 * maxParseCostPerFile;
 // Item files watched for edits in place; beyond them an edit waits for the next re-read.
