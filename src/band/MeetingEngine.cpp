@@ -88,6 +88,8 @@ void MeetingEngine::stop()
     tick_ = nullptr;
     delete refresh_;
     refresh_ = nullptr;
+    if (rest_)
+        rest_->stop();
     if (storeObserver_) {
         disconnect(storeObserver_);
         storeObserver_ = {};
@@ -139,6 +141,43 @@ void MeetingEngine::fetch()
 {
     if (access_ != Access::granted)
         return;
+    if (reading_) {
+        readAgain_ = true;
+        return;
+    }
+    startRead();
+}
+
+void MeetingEngine::fetchAfterRest()
+{
+    if (access_ != Access::granted)
+        return;
+    if (reading_) {
+        readAgain_ = true;
+        return;
+    }
+    const qint64 wait = restUntil_.remainingTime();
+    if (wait == 0) {
+        startRead();
+        return;
+    }
+    if (!rest_) {
+        rest_ = new QTimer(this);
+        rest_->setSingleShot(true);
+        // Never early: the pause is what keeps the reads apart.
+        rest_->setTimerType(Qt::PreciseTimer);
+        connect(rest_, &QTimer::timeout, this, &MeetingEngine::fetch);
+    }
+    if (!rest_->isActive())
+        rest_->start(int(std::clamp<qint64>(wait, 0, refreshIntervalMs)));
+}
+
+void MeetingEngine::startRead()
+{
+    if (rest_)
+        rest_->stop();
+    reading_ = true;
+    readClock_.start();
     const QDateTime from = now();
     QDateTime to = from.date().addDays(1).startOfDay(from.timeZone());
     if (!to.isValid() || to <= from)
@@ -174,10 +213,21 @@ void MeetingEngine::fetch()
             QCoreApplication::instance(),
             [self, generation, result] {
                 if (self)
-                    self->apply(generation, result);
+                    self->readFinished(generation, result);
             },
             Qt::QueuedConnection);
     });
+}
+
+void MeetingEngine::readFinished(quint64 generation, const Result& result)
+{
+    reading_ = false;
+    restUntil_ = QDeadlineTimer(readClock_.elapsed(), Qt::PreciseTimer);
+    apply(generation, result);
+    if (readAgain_) {
+        readAgain_ = false;
+        fetchAfterRest();
+    }
 }
 
 void MeetingEngine::apply(quint64 generation, const Result& result)
@@ -226,7 +276,7 @@ void MeetingEngine::updateCountdown()
     if (next_->end <= current) {
         if (!endedFetchPending_) {
             endedFetchPending_ = true;
-            fetch();
+            fetchAfterRest();
         }
         return;
     }

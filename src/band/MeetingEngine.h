@@ -3,6 +3,8 @@
 #include "platform/Calendars.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -41,7 +43,8 @@ public:
     void stop();
     bool isRunning() const { return tick_ != nullptr; }
 
-    // Re-reads the next meeting now (also after the chosen calendars change).
+    // Re-reads the next meeting now (also after the chosen calendars change); while a read runs,
+    // one more follows it.
     void fetch();
     // The click on the meeting cell, pill or chip.
     void activate();
@@ -82,6 +85,9 @@ private:
     };
 
     void requestIfNeeded();
+    void startRead();
+    void readFinished(quint64 generation, const Result& result);
+    void fetchAfterRest();
     void setAccess(Access access);
     void updateCountdown();
     void apply(quint64 generation, const Result& result);
@@ -98,8 +104,18 @@ private:
     QTimer* refresh_ = nullptr;
     QMetaObject::Connection storeObserver_;
     std::function<QDateTime()> now_;
-    // Fetches overlap; only the newest one started is applied.
+    // Only the newest read started is applied.
     quint64 started_ = 0;
+    // One read at a time, so that slow ones cannot hold every thread of the pool; a request
+    // meanwhile is served by one more read after it.
+    bool reading_ = false;
+    bool readAgain_ = false;
+    QElapsedTimer readClock_;
+    // After a read that took T, the reads that follow on their own (the next one asked for
+    // meanwhile, the one after a meeting ends) wait T, so that meetings ending every second
+    // cannot keep a slow read running without a pause.
+    QDeadlineTimer restUntil_;
+    QTimer* rest_ = nullptr;
     // An ended meeting asks for one fetch, not one per tick.
     bool endedFetchPending_ = false;
 };

@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -245,6 +246,34 @@ private slots:
             unreadable.append("EXDATE:garbage");
         QTest::newRow("many unreadable lines")
             << QStringList{calendarOf({unreadable}), real} << 1 << 1 << "13:00:00" << "cannot be read";
+        QStringList hours, minutes;
+        for (int n = 0; n < 60; ++n) {
+            if (n < 24)
+                hours.append(QString::number(n));
+            minutes.append(QString::number(n));
+        }
+        QTest::newRow("counted rule from 1900, every minute")
+            << QStringList{ics("c", {"SUMMARY:Counted", "DTSTART:19000101T000000Z", "DTEND:19000101T000001Z",
+                                     "RRULE:FREQ=DAILY;BYHOUR=" + hours.join(',') + ";BYMINUTE=" + minutes.join(',')
+                                         + ";COUNT=1000000000",
+                                     attendee}),
+                           ics("d", {"SUMMARY:Daily", "DTSTART:20150310T120000Z", "DTEND:20150310T123000Z",
+                                     "RRULE:FREQ=DAILY;COUNT=5000", attendee}),
+                           ics("w", {"SUMMARY:Weekly", "DTSTART:20260217T140000Z", "DTEND:20260217T143000Z",
+                                     "RRULE:FREQ=WEEKLY;COUNT=10", attendee})}
+            << 1 << 2 << "13:00:00" << "repeats too often";
+        // Each item stays under what one item may hold; together they cost far more.
+        QStringList garbled{"SUMMARY:Garbled", "DTSTART:20260310T110000Z", attendee};
+        for (int n = 0; n < 990; ++n)
+            garbled.append("DTEND:x");
+        QTest::newRow("many items of many unreadable lines")
+            << QStringList{calendarOf(QList<QStringList>(8, garbled)), real} << 1 << 1 << "13:00:00"
+            << "cannot be read";
+        QStringList manyFiles(70, calendarOf({garbled}));
+        manyFiles.append(real);
+        QTest::newRow("many files of many unreadable lines")
+            << manyFiles << 1 << int(platform::vdir::maxParseCostPerRead / platform::vdir::maxParseCostPerFile)
+            << "12:00:00" << "stopped early";
         QTest::newRow("item too large")
             << QStringList{ics("big", {"SUMMARY:Big", "DTSTART:20260310T110000Z", "DTEND:20260310T113000Z",
                                        "DESCRIPTION:" + QString(platform::vdir::maxFileBytes, 'x'), attendee}),
@@ -397,11 +426,51 @@ private slots:
         CalendarEvent fresh = old;
         fresh.title = "Fresh";
         store->setEvents({fresh});
-        engine.fetch();
+        for (int n = 0; n < 5; ++n)
+            engine.fetch();
         QTRY_COMPARE_WITH_TIMEOUT(engine.title(), std::optional<QString>("Fresh"), 10000);
         QTest::qWait(1500);
         QCOMPARE(engine.title(), std::optional<QString>("Fresh"));
+        // The requests made during the slow read were served by one read after it, never
+        // alongside it.
+        QCOMPARE(store->fetches(), 3);
+        const QList<std::pair<qint64, qint64>> reads = store->readTimes();
+        for (qsizetype n = 1; n < reads.size(); ++n)
+            QVERIFY(reads[n].first >= reads[n - 1].second);
         engine.stop();
+    }
+
+    // Meetings that end faster than a read takes: the read after an ended one waits as long as
+    // the one before took, so the worker is never kept reading back to back.
+    void endedRefetchRestsAfterSlowRead()
+    {
+        TestEnvironment env;
+        auto* store = platform::FakeCalendars::install();
+        QList<CalendarEvent> brief;
+        for (int n = 0; n < 600; ++n) {
+            CalendarEvent e;
+            e.title = QString::number(n);
+            e.start = at(10, 0).addMSecs(100 * n);
+            e.end = e.start.addMSecs(100);
+            e.hasAttendees = true;
+            brief.append(e);
+        }
+        store->setEvents(brief);
+        const int readMs = 300;
+        store->setReadsSlow(readMs);
+        QElapsedTimer clock;
+        clock.start();
+        MeetingEngine engine;
+        engine.setClock([&clock] { return at(10, 0).addMSecs(clock.elapsed()); });
+        engine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(store->readTimes().size() >= 4, 20000);
+        engine.stop();
+        const QList<std::pair<qint64, qint64>> reads = store->readTimes();
+        for (qsizetype n = 1; n < reads.size(); ++n)
+            QVERIFY2(reads[n].first - reads[n - 1].second >= readMs - 50,
+                     qPrintable(QStringLiteral("read %1 began %2 ms after the one before ended")
+                                    .arg(n)
+                                    .arg(reads[n].first - reads[n - 1].second)));
     }
 
     void chosenCalendars_data()

@@ -3,6 +3,7 @@
 #include "platform/Calendars.h"
 #include "platform/Services.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutex>
 #include <QThread>
@@ -42,22 +43,35 @@ public:
     {
         QMutexLocker lock(&mutex_);
         ++fetches_;
-        if (slowNext_ > 0) {
-            const int ms = slowNext_;
-            slowNext_ = 0;
-            const QList<CalendarEvent> snapshot = events_;
+        const qint64 began = clock_.elapsed();
+        const int ms = slowNext_ > 0 ? slowNext_ : slowEach_;
+        slowNext_ = 0;
+        const QList<CalendarEvent> snapshot = events_;
+        if (ms > 0) {
             lock.unlock();
             QThread::msleep(ms);
             lock.relock();
-            return filtered(snapshot, from, to, ids);
         }
-        return filtered(events_, from, to, ids);
+        reads_.append({began, clock_.elapsed()});
+        return filtered(snapshot, from, to, ids);
     }
     // The next read takes `ms` and answers with the events as they were when it began.
     void setNextReadSlow(int ms)
     {
         QMutexLocker lock(&mutex_);
         slowNext_ = ms;
+    }
+    // Every read from now on takes `ms`.
+    void setReadsSlow(int ms)
+    {
+        QMutexLocker lock(&mutex_);
+        slowEach_ = ms;
+    }
+    // When each finished read began and ended, in ms on one monotonic clock.
+    QList<std::pair<qint64, qint64>> readTimes() const
+    {
+        QMutexLocker lock(&mutex_);
+        return reads_;
     }
 
 private:
@@ -154,6 +168,13 @@ private:
     int opened_ = 0;
     int accessSettingsOpened_ = 0;
     int slowNext_ = 0;
+    int slowEach_ = 0;
+    QElapsedTimer clock_ = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    QList<std::pair<qint64, qint64>> reads_;
     bool watching_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/linux/VdirCalendars.h"
 
+#include "platform/FileAccess.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/Workspace.h"
@@ -90,17 +91,19 @@ qint64 periodSeconds(const icalrecurrencetype& rule)
 }
 
 // libical drops each property it cannot read by searching its item's list from the start, so
-// many unreadable lines in one item cost their number squared. An item is read only when its
-// dates to exclude or add are well formed and its other lines (attendees aside, whose values
-// are always read) stay few.
-constexpr int maxOtherLinesPerComponent = 1000;
-
-bool parsesInBoundedTime(const QByteArray& data)
+// many unreadable lines in one item cost their number squared. A file is read only when its
+// dates to exclude or add are well formed; its cost is the sum of the squares of its items'
+// other lines (attendees aside, whose values are always read), at most that of one item of
+// 1,000 lines. Returns the cost, or -1.
+qint64 parseCost(const QByteArray& data)
 {
     static const QRegularExpression exdate(QStringLiteral("^\\d{8}(T\\d{6}Z?)?(,\\d{8}(T\\d{6}Z?)?)*$"));
     static const QRegularExpression rdate(QStringLiteral(
         "^\\d{8}(T\\d{6}Z?)?(/(\\d{8}T\\d{6}Z?|P[0-9WDTHMS]+))?(,\\d{8}(T\\d{6}Z?)?(/(\\d{8}T\\d{6}Z?|P[0-9WDTHMS]+))?)*$"));
-    int others = 0;
+    // The other lines of each item open here, outermost first; an item's lines go on after the
+    // items inside it end.
+    QList<qint64> open{0};
+    qint64 closed = 0;
     qsizetype at = 0;
     while (at < data.size()) {
         qsizetype end = data.indexOf('\n', at);
@@ -122,22 +125,32 @@ bool parsesInBoundedTime(const QByteArray& data)
         const qsizetype semicolon = line.indexOf(';');
         const qsizetype nameEnd = semicolon >= 0 && (colon < 0 || semicolon < colon) ? semicolon : colon;
         const QByteArray key = line.left(nameEnd < 0 ? line.size() : nameEnd).toUpper();
-        if (key == "BEGIN" || key == "END") {
-            others = 0;
+        if (key == "BEGIN") {
+            open.append(0);
+            continue;
+        }
+        if (key == "END") {
+            if (open.size() > 1) {
+                const qint64 lines = open.takeLast();
+                closed += lines * lines;
+            }
             continue;
         }
         if (key == "EXDATE" || key == "RDATE") {
             const QString value = QString::fromLatin1(line.mid(line.lastIndexOf(':') + 1));
             if (colon < 0 || !(key == "EXDATE" ? exdate : rdate).match(value).hasMatch())
-                return false;
+                return -1;
             continue;
         }
         if (key == "ATTENDEE" && colon >= 0)
             continue;
-        if (++others > maxOtherLinesPerComponent)
-            return false;
+        const qint64 lines = ++open.last();
+        if (closed + lines * lines > vdir::maxParseCostPerFile)
+            return -1;
     }
-    return true;
+    for (const qint64 lines : open)
+        closed += lines * lines;
+    return closed <= vdir::maxParseCostPerFile ? closed : -1;
 }
 
 std::optional<QString> text(const char* value)
@@ -155,6 +168,7 @@ struct Item {
 // What is left of one read's allowance.
 struct Budget {
     qint64 bytes = vdir::maxReadBytes;
+    qint64 parse = vdir::maxParseCostPerRead;
     qint64 steps = vdir::maxRecurrenceSteps;
     int occurrences = vdir::maxOccurrences;
     // A rule of the file being read was cut short.
@@ -198,13 +212,10 @@ public:
         for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             QString title = name;
             const QString path = dir.filePath(name) + QStringLiteral("/displayname");
-            // Only a plain file: opening a pipe would wait for a writer.
-            QFile file(path);
-            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
-                const QString stored = QString::fromUtf8(file.read(4096)).trimmed();
-                if (!stored.isEmpty())
-                    title = stored;
-            }
+            // Only a plain file: a pipe would wait for a writer.
+            const FileRead stored = readRegularFile(path, 4096);
+            if (stored.ok() && !QString::fromUtf8(stored.bytes).trimmed().isEmpty())
+                title = QString::fromUtf8(stored.bytes).trimmed();
             result.append({name, title});
         }
         return result;
@@ -221,9 +232,8 @@ public:
                 continue;
             const QDir folder(dir.filePath(calendar));
             for (const QString& file : folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
-                if (budget.bytes <= 0 || budget.occurrences <= 0) {
-                    logOnce(QStringLiteral("read"),
-                            QStringLiteral("calendar read stopped early, the calendars are too large: ") + root_);
+                if (budget.bytes <= 0 || budget.occurrences <= 0 || budget.parse < 0) {
+                    logStoppedEarly();
                     return result;
                 }
                 readFile(folder.filePath(file), calendar, Window{from, to, 0}, std::max(perSeries, 0), budget,
@@ -320,21 +330,25 @@ private:
             logOnce(path, QStringLiteral("skipped calendar item larger than 4 MiB: ") + path);
             return;
         }
-        // Only a plain file: opening a pipe would wait for a writer.
-        QFile file(path);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-            return;
-        // Sized by the file, not by the bound (a buffer of the bound per file is slow to set up);
-        // a file grown since is read on up to the bound.
-        QByteArray data = file.read(std::min(info.size(), vdir::maxFileBytes) + 1);
-        if (data.size() <= vdir::maxFileBytes && !file.atEnd())
-            data += file.read(vdir::maxFileBytes + 1 - data.size());
-        if (data.size() > vdir::maxFileBytes) {
-            logOnce(path, QStringLiteral("skipped calendar item larger than 4 MiB: ") + path);
+        // Only a plain file, checked once open: a pipe put in its place would wait for a writer.
+        const FileRead read = readRegularFile(path, vdir::maxFileBytes);
+        if (!read.ok()) {
+            if (read.status == FileRead::Status::unreadable)
+                logOnce(path,
+                        QStringLiteral("skipped calendar item that cannot be read (%1): ").arg(read.reason) + path);
             return;
         }
+        const QByteArray& data = read.bytes;
         budget.bytes -= std::max<qint64>(data.size(), 1024);
-        icalcomponent* root = parsesInBoundedTime(data) ? icalparser_parse_string(data.constData()) : nullptr;
+        const qint64 cost = parseCost(data);
+        if (cost > budget.parse) {
+            budget.parse = -1;
+            logStoppedEarly();
+            return;
+        }
+        if (cost >= 0)
+            budget.parse -= cost;
+        icalcomponent* root = cost >= 0 ? icalparser_parse_string(data.constData()) : nullptr;
         if (!root) {
             logOnce(path, QStringLiteral("skipped calendar item that cannot be read: ") + path);
             return;
@@ -361,8 +375,7 @@ private:
         budget.ruleCut = false;
         for (const Item& item : items) {
             if (!expand(item, calendarId, window, moved, perSeries, budget, out)) {
-                logOnce(QStringLiteral("read"),
-                        QStringLiteral("calendar read stopped early, the calendars are too large: ") + root_);
+                logStoppedEarly();
                 break;
             }
         }
@@ -462,8 +475,9 @@ private:
     }
 
     // Walks one rule lazily: from just before the window (or from its first instance, when it
-    // is counted) to the first instance past it, never further than the read's allowance, and
-    // adds the instances in the window that are not excluded, at most `wanted`.
+    // is counted) to the first instance past it, never further than the read's allowance in
+    // periods nor in instances, and adds the instances in the window that are not excluded, at
+    // most `wanted`.
     void walkRule(icalrecurrencetype rule, icaltimetype dtstart, const QDateTime& start, const Window& window,
                   const QSet<qint64>& excluded, int wanted, Budget& budget, QList<QDateTime>& found)
     {
@@ -523,19 +537,37 @@ private:
         QDateTime reached = stop;
         int returned = 0;
         int added = 0;
+        // Each instance costs a step too: a counted rule walks from its first one, and its
+        // BYHOUR, BYMINUTE and BYSECOND give many instances per period.
+        qint64 calls = 0;
+        QDateTime last = walkFrom;
+        // Compared as numbers: comparing against the window's local times converts them anew
+        // each time, which costs more than libical's own step.
+        const qint64 fromMs = window.from.toMSecsSinceEpoch();
+        const qint64 toMs = window.to.toMSecsSinceEpoch();
+        const qint64 lengthMs = window.length * 1000;
         for (;;) {
+            if (calls >= allowed) {
+                reached = last;
+                cutByBudget = true;
+                break;
+            }
+            ++calls;
             const icaltimetype next = icalrecur_iterator_next(it);
             if (icaltime_is_null_time(next))
                 break;
             const QDateTime at = toDateTime(next);
             if (!at.isValid())
                 break;
-            if (at >= window.to) {
+            last = at;
+            const qint64 atMs = at.toMSecsSinceEpoch();
+            if (atMs >= toMs) {
                 reached = at;
                 cutByBudget = false;
                 break;
             }
-            if (window.overlaps(at) && !excluded.contains(at.toMSecsSinceEpoch())) {
+            const bool inWindow = atMs + lengthMs > fromMs || (lengthMs == 0 && atMs >= fromMs);
+            if (inWindow && !excluded.contains(atMs)) {
                 found.append(at);
                 if (++added >= wanted) {
                     reached = at;
@@ -550,8 +582,14 @@ private:
             }
         }
         icalrecur_iterator_free(it);
-        budget.steps -= std::max<qint64>(1, walkFrom.secsTo(reached) / period);
+        budget.steps -= std::max({qint64(1), calls, walkFrom.secsTo(reached) / period});
         budget.ruleCut = budget.ruleCut || cutByBudget;
+    }
+
+    void logStoppedEarly()
+    {
+        logOnce(QStringLiteral("read"),
+                QStringLiteral("calendar read stopped early, the calendars are too large: ") + root_);
     }
 
     void logOnce(const QString& key, const QString& line)

@@ -18,10 +18,15 @@ constexpr qint64 maxFileBytes = qint64(4) << 20;
 constexpr qint64 maxReadBytes = qint64(256) << 20;
 // Occurrences handed back by one read.
 constexpr int maxOccurrences = 20000;
-// Periods of repeating rules walked in one read (a period: the rule's interval times its
-// frequency's unit), and by one rule.
+// Steps of repeating rules walked in one read, and by one rule: a rule's walk costs the larger
+// of its periods (a period: the rule's interval times its frequency's unit) and its instances.
 constexpr qint64 maxRecurrenceSteps = 1000000;
 constexpr qint64 maxStepsPerRule = 100000;
+// What parsing may cost, per file and over all files of one read: the sum over the file's items
+// of the square of each one's count of lines. A file over the first is skipped unread; the read
+// stops where the second runs out.
+constexpr qint64 maxParseCostPerFile = qint64(1000) * 1000;
+constexpr qint64 maxParseCostPerRead = 64 * maxParseCostPerFile;
 // Item files watched for edits in place; beyond them an edit waits for the next re-read.
 constexpr int maxWatchedFiles = 4096;
 }  // namespace vdir
