@@ -240,12 +240,46 @@ void FullScreenController::orderOut()
     platform::releaseFreedMemorySoon();
 }
 
+void FullScreenController::install()
+{
+    if (panel_ || prepare_ || !env_.schedule)
+        return;
+    QPointer<FullScreenController> self(this);
+    prepare_ = env_.schedule(prepareMs, [self] {
+        if (!self)
+            return;
+        self->prepare_.reset();
+        self->prepare();
+    });
+}
+
+void FullScreenController::prepare()
+{
+    if (panel_)
+        return;
+    // The cards and the native window are what the first show would otherwise wait for, laid
+    // out for the main screen; the window stays unmapped until then.
+    model_.startOver();
+    refresh();
+    makePanel();
+    const QList<Screen> screens = env_.screens ? env_.screens() : QList<Screen>();
+    const int main = env_.mainScreen ? env_.mainScreen() : -1;
+    if (main >= 0 && main < screens.size()) {
+        panel_->setFrame(screens[main].frame);
+        view_->setSize(screens[main].frame.size());
+    }
+    panel_->winId();
+}
+
 void FullScreenController::uninstall()
 {
     hide();
     if (fadeOut_ && env_.cancel)
         env_.cancel(*fadeOut_);
     fadeOut_.reset();
+    if (prepare_ && env_.cancel)
+        env_.cancel(*prepare_);
+    prepare_.reset();
     if (panel_) {
         panel_->hide();
         delete panel_;  // the view goes with its scene

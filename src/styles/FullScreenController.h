@@ -34,6 +34,8 @@ class FullScreenController : public QObject, public StyleSurface {
 
 public:
     static constexpr int orderOutMs = 120;
+    // How long after becoming the active style the surface's window is made, unshown.
+    static constexpr int prepareMs = 1000;
     // How long the window manager is given to take the window on before the keyboard is asked
     // for again, and how often.
     static constexpr int activateRetryMs = 40;
@@ -78,7 +80,8 @@ public:
 
     // StyleSurface
     bool isOpen() const override { return isOpen_; }
-    void install() override {}
+    // Makes the surface's window a moment later, so that a show only grabs and shows it.
+    void install() override;
     void uninstall() override;
     void show() override;
     void hide() override;
@@ -90,6 +93,7 @@ public:
     FullScreenView* view() const { return view_; }
     bool isArmed() const { return armed_; }
     bool hasPendingOrderOut() const { return fadeOut_.has_value(); }
+    bool hasPendingPrepare() const { return prepare_.has_value(); }
     bool isObserving() const { return observing_; }
 
     // Copies the deck into the model and searches again.
@@ -102,6 +106,7 @@ public:
 
 private:
     SurfacePanel* makePanel();
+    void prepare();
     void arm();
     void disarm();
     void observe();
@@ -122,6 +127,7 @@ private:
     QMetaObject::Connection resignObserver_;
     bool observing_ = false;
     std::optional<int> fadeOut_;
+    std::optional<int> prepare_;
     std::optional<int> activateRetry_;
     bool isOpen_ = false;
     // A blur being made for the window that fades in; it stays clear until the blur is in.

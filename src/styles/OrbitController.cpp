@@ -147,12 +147,40 @@ void OrbitController::closeItself()
         env_.closedItself(this);
 }
 
+void OrbitController::install()
+{
+    if (panel_ || prepare_ || !env_.schedule)
+        return;
+    QPointer<OrbitController> self(this);
+    prepare_ = env_.schedule(prepareMs, [self] {
+        if (!self)
+            return;
+        self->prepare_.reset();
+        self->prepare();
+    });
+}
+
+void OrbitController::prepare()
+{
+    if (panel_)
+        return;
+    // The scene and the native window are what the first open would otherwise wait for; the
+    // window stays unmapped until then.
+    refresh();
+    makePanel();
+    applyShape();
+    panel_->winId();
+}
+
 void OrbitController::uninstall()
 {
     hide();
     if (fadeOut_ && env_.cancel)
         env_.cancel(*fadeOut_);
     fadeOut_.reset();
+    if (prepare_ && env_.cancel)
+        env_.cancel(*prepare_);
+    prepare_.reset();
     if (panel_) {
         panel_->hide();
         delete panel_;  // the view goes with its scene

@@ -25,6 +25,8 @@ class OrbitController : public QObject, public StyleSurface {
 
 public:
     static constexpr int orderOutMs = 120;
+    // How long after becoming the active style the ring's window is made, unshown.
+    static constexpr int prepareMs = 1000;
 
     // A screen as the orbit sees it, in y-up coordinates.
     struct Screen {
@@ -54,7 +56,8 @@ public:
 
     // StyleSurface
     bool isOpen() const override { return isOpen_; }
-    void install() override {}
+    // Makes the ring's window a moment later, so that an open only shows it.
+    void install() override;
     void uninstall() override;
     void show() override;
     void hide() override;
@@ -68,6 +71,7 @@ public:
     OrbitView* view() const { return view_; }
     bool isArmed() const { return armed_; }
     bool hasPendingOrderOut() const { return fadeOut_.has_value(); }
+    bool hasPendingPrepare() const { return prepare_.has_value(); }
     bool isObserving() const { return observing_; }
 
     // What the cells and the tooltip state report (also driven by tests).
@@ -81,6 +85,7 @@ public:
 
 private:
     SurfacePanel* makePanel();
+    void prepare();
     void arm();
     void disarm();
     void observe();
@@ -102,6 +107,7 @@ private:
     QList<QMetaObject::Connection> cancellables_;
     bool observing_ = false;
     std::optional<int> fadeOut_;
+    std::optional<int> prepare_;
     bool isOpen_ = false;
     bool armed_ = false;
     // The screen the ring opened on: its visible frame bounds the panel and the bubble.

@@ -1,8 +1,8 @@
 // The full-screen browser over three pages of 4 x 3 tiles on a 1440 x 900 screen: the grab of
 // the screen, its blur, and show() to the end of the first painted frame (grab and blur
-// included), split into the call itself and the first paint; the first time and again; and each
-// frame of the fade-in that follows. The fade starts from nothing, so the first paint draws next
-// to nothing: the cost of showing is in show() itself.
+// included), split into the call itself and the first paint; the first show (its window made
+// at install) and the later ones; and each frame of the fade-in that follows. The fade starts
+// from nothing, so the first paint draws next to nothing: the cost of showing is in show() itself.
 #include "Bench.h"
 #include "SurfaceFakes.h"
 
@@ -79,7 +79,17 @@ QStringList fullScreenFigures()
         env.grab = [&picture](const FullScreenController::Screen&) { return picture.copy(); };
     }
     env.activate = {};
+    const auto idle = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    // As the application does: the style's surface is installed when the style becomes the
+    // active one, and its window is made before the first show.
     FullScreenController fs(env);
+    fs.install();
+    idle(FullScreenController::prepareMs + 200);
     struct FirstPaint : QObject {
         QElapsedTimer timer;
         double ms = -1;
@@ -119,6 +129,9 @@ QStringList fullScreenFigures()
         out.start();
         while (fs.panel()->isVisible() && out.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The window manager has taken the window off before the user opens it again.
+        while (out.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return first.ms;
     };
     const double cold = firstFrame();
@@ -129,9 +142,9 @@ QStringList fullScreenFigures()
     std::sort(runs.begin(), runs.end());
     const double warm = runs[2];
     const QString warmParts = QStringLiteral("show() itself %1 ms, first paint %2 ms").arg(showCallMs, 0, 'f', 2).arg(paintMs, 0, 'f', 2);
-    lines.append(QStringLiteral("full screen, 3 pages of 12: show() to first frame (%3 grab and blur included), first time: %1; %2")
+    lines.append(QStringLiteral("full screen, 3 pages of 12: show() to first frame (%3 grab and blur included), first show: %1; %2")
                      .arg(bench::againstTarget(cold, kTargetMs), coldParts, realScreen ? "real" : "made-up"));
-    lines.append(QStringLiteral("full screen, 3 pages of 12: show() to first frame (%3 grab and blur included), again: %1; %2 (last run)")
+    lines.append(QStringLiteral("full screen, 3 pages of 12: show() to first frame (%3 grab and blur included), later shows: %1; %2 (last run)")
                      .arg(bench::againstTarget(warm, kTargetMs), warmParts, realScreen ? "real" : "made-up"));
 
     // The fade-in's steps as they come, over several shows: a step held up by the main thread

@@ -1,6 +1,7 @@
-// The orbit's ring of 48 slots in the large size: show() to the first painted frame, then each
-// frame of the fade-in and of a hover change (the boost spring on two tiles), painted
-// offscreen in a view of the ring's size; mean and worst.
+// The orbit's ring of 48 slots in the large size: show() to the first painted frame (the first
+// open, its window made at install, and the later ones, which show it again), then each frame of
+// the fade-in and of a hover change (the boost spring on two tiles), painted offscreen in a view
+// of the ring's size; mean and worst.
 #include "Bench.h"
 #include "SurfaceFakes.h"
 
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,7 +88,14 @@ QStringList orbitFigures()
         OrbitController::Environment env = OrbitController::defaultEnvironment();
         env.pointer = [] { return QPointF(700, 450); };
         env.closedItself = {};
+        // As the application does: installed when the style becomes the active one, which makes
+        // the ring's window before the first open.
         OrbitController orbit(env);
+        orbit.install();
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < OrbitController::prepareMs + 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         struct FirstPaint : QObject {
             QElapsedTimer timer;
             double ms = -1;
@@ -101,23 +111,41 @@ QStringList orbitFigures()
                 return true;
             }
         };
+        double showCallMs = 0;
+        // The ring's window is only shown and hidden from then on.
         const auto firstFrame = [&] {
             FirstPaint first;
             first.timer.start();
             orbit.show();
+            showCallMs = first.timer.nsecsElapsed() / 1e6;
             orbit.panel()->view()->viewport()->installEventFilter(&first);
             QElapsedTimer limit;
             limit.start();
             while (first.ms < 0 && limit.elapsed() < 5000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             orbit.panel()->view()->viewport()->removeEventFilter(&first);
-            orbit.uninstall();
+            orbit.hide();
+            QElapsedTimer out;
+            out.start();
+            while (orbit.panel()->isVisible() && out.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // The window manager has taken the window off before the user opens the ring again.
+            while (out.elapsed() < 300)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             return first.ms;
         };
         const double cold = firstFrame();
-        const double warm = bench::medianMs(5, [&] { firstFrame(); });
-        lines.append(QStringLiteral("orbit, 48 slots, large: show() to first frame, first time: %1").arg(bench::againstTarget(cold, kTargetMs)));
-        lines.append(QStringLiteral("orbit, 48 slots, large: show() to first frame, again: %1").arg(bench::againstTarget(warm, kTargetMs)));
+        const double coldCall = showCallMs;
+        QList<double> runs;
+        for (int i = 0; i < 7; ++i)
+            runs.append(firstFrame());
+        std::sort(runs.begin(), runs.end());
+        const double warm = runs[runs.size() / 2];
+        lines.append(QStringLiteral("orbit, 48 slots, large: show() to first frame, first open: %1; show() itself %2 ms")
+                         .arg(bench::againstTarget(cold, kTargetMs)).arg(coldCall, 0, 'f', 2));
+        lines.append(QStringLiteral("orbit, 48 slots, large: show() to first frame, later opens: %1; show() itself %2 ms (last run)")
+                         .arg(bench::againstTarget(warm, kTargetMs)).arg(showCallMs, 0, 'f', 2));
+        orbit.uninstall();
     }
 
     OrbitModel model;

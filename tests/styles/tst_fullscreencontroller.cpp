@@ -192,6 +192,31 @@ private slots:
             QVERIFY2(levels_->calls.contains(QLatin1String(call)), qPrintable(levels_->calls.join(", ")));
     }
 
+    void installMakesTheWindowBeforeTheFirstShow()
+    {
+        fs_->install();
+        QVERIFY(!fs_->panel() && fs_->hasPendingPrepare());
+        h_->clock.run(FullScreenController::prepareMs);
+        QPointer<SurfacePanel> made = fs_->panel();
+        QVERIFY(made && made->testAttribute(Qt::WA_WState_Created));
+        QVERIFY(!made->isVisible() && !fs_->isOpen() && !fs_->isArmed());
+        QCOMPARE(made->frame(), h_->screens[0].frame);
+        QCOMPARE(fs_->model().pages().size(), 3);
+        QCOMPARE(h_->grabs, 0);  // the screen is grabbed when it shows, not before
+        open();
+        QCOMPARE(fs_->panel(), made.data());
+        QVERIFY(made->isVisible() && fs_->isOpen());
+        QCOMPARE(h_->grabs, 1);
+        fs_->uninstall();
+        QVERIFY(!made);
+
+        // Uninstalled before the moment comes: nothing is made.
+        fs_->install();
+        QVERIFY(fs_->hasPendingPrepare());
+        fs_->uninstall();
+        QVERIFY(!fs_->hasPendingPrepare() && h_->clock.pending.isEmpty() && !fs_->panel());
+    }
+
     void noScreenDoesNothing()
     {
         h_->screens.clear();

@@ -492,6 +492,32 @@ private slots:
         QCOMPARE(orbit.model().slotList(), QList<OrbitSlot>(9));
     }
 
+    void installMakesTheWindowBeforeTheFirstOpen()
+    {
+        Harness h;
+        OrbitController orbit(h.env());
+        orbit.install();
+        QVERIFY(!orbit.panel() && orbit.hasPendingPrepare());
+        h.clock.runAll();
+        QPointer<SurfacePanel> made = orbit.panel();
+        QVERIFY(made && made->testAttribute(Qt::WA_WState_Created));
+        QVERIFY(!made->isVisible() && !orbit.isOpen() && !orbit.isArmed());
+        QCOMPARE(orbit.model().slotList().size(), 9);
+        orbit.show();
+        QCOMPARE(orbit.panel(), made.data());
+        QVERIFY(made->isVisible() && orbit.isOpen());
+        orbit.hide();
+        h.clock.runAll();
+        orbit.uninstall();
+        QVERIFY(!made);
+
+        // Uninstalled before the moment comes: nothing is made.
+        orbit.install();
+        QVERIFY(orbit.hasPendingPrepare());
+        orbit.uninstall();
+        QVERIFY(!orbit.hasPendingPrepare() && h.clock.pending.isEmpty() && !orbit.panel());
+    }
+
     void uninstallKeepsTheStreams()
     {
         Harness h;
