@@ -4,6 +4,7 @@
 #include "deck/IconResolver.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorPreviews.h"
+#include "model/DeckBounds.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -45,6 +46,17 @@ void remove(QList<TileAction>& steps, int index)
 {
     if (index >= 0 && index < steps.size())
         steps.removeAt(index);
+}
+
+int count(const QList<TileAction>& steps)
+{
+    int total = 0;
+    for (const TileAction& step : steps) {
+        ++total;
+        if (step.kind == TileAction::Kind::sequence)
+            total += count(step.steps);
+    }
+    return total;
 }
 
 }  // namespace SceneStepOps
@@ -181,6 +193,8 @@ void SceneStepList::rebuild()
     auto* add = new QPushButton(QStringLiteral("Add Step…"), this);
     add->setObjectName(QStringLiteral("addStepButton"));
     add->setAutoDefault(false);
+    // A scene past the deck's bounds could not be saved: it takes no more steps.
+    add->setEnabled(SceneStepOps::count(state_.sceneSteps) < DeckBounds::maxSceneSteps);
     connect(add, &QPushButton::clicked, this, [this] { openStep(std::nullopt); });
     rows->addWidget(add, 0, Qt::AlignLeft);
 }

@@ -15,6 +15,8 @@ bool canEdit(const TileAction& step);
 void moveUp(QList<TileAction>& steps, int index);
 void moveDown(QList<TileAction>& steps, int index);
 void remove(QList<TileAction>& steps, int index);
+// Steps counted through the scenes among them, as the deck's bounds count them.
+int count(const QList<TileAction>& steps);
 }  // namespace SceneStepOps
 
 // A borderless button that shows one symbol, dimmed while disabled.

@@ -6,6 +6,7 @@
 #include "editor/SceneStepEditor.h"
 #include "editor/SceneStepList.h"
 #include "editor/TileLibrary.h"
+#include "model/DeckBounds.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -239,6 +240,30 @@ private slots:
         QCOMPARE(rows.join(QLatin1Char(' ')), expected);
         QVERIFY(list.findChild<QLabel*>(QStringLiteral("emptyScene")) == nullptr ||
                 list.findChild<QLabel*>(QStringLiteral("emptyScene"))->isHidden());
+    }
+
+    void addStopsAtTheDecksBound_data()
+    {
+        QTest::addColumn<int>("plain");   // plain steps
+        QTest::addColumn<int>("inner");   // steps of one scene among them (-1: no scene)
+        QTest::addColumn<bool>("canAdd");
+        QTest::newRow("one short") << DeckBounds::maxSceneSteps - 1 << -1 << true;
+        QTest::newRow("at the bound") << DeckBounds::maxSceneSteps << -1 << false;
+        QTest::newRow("a scene's own steps count") << DeckBounds::maxSceneSteps - 10 << 9 << false;
+        QTest::newRow("a short scene within") << 10 << 9 << true;
+    }
+    void addStopsAtTheDecksBound()
+    {
+        QFETCH(int, plain);
+        QFETCH(int, inner);
+        QFETCH(bool, canAdd);
+        EditorState state(TileAddress{0, 0, std::nullopt}, Pages{});
+        state.kind = ActionKind::scene;
+        state.sceneSteps = QList<TileAction>(plain, app("a"));
+        if (inner >= 0)
+            state.sceneSteps.append(TileAction::sequence(QList<TileAction>(inner, app("b"))));
+        SceneStepList list(state, nullptr);
+        QCOMPARE(list.findChild<QPushButton*>(QStringLiteral("addStepButton"))->isEnabled(), canAdd);
     }
 
     void swapsAndDeletingTheLastStep()
