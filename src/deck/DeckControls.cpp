@@ -204,19 +204,20 @@ StarterHintView::Layout StarterHintView::layout(double width, const QString& tex
     return out;
 }
 
-StarterHintView::StarterHintView(double width, QGraphicsItem* parent) : QGraphicsObject(parent), width_(width)
+StarterHintView::StarterHintView(double width, QGraphicsItem* parent)
+    : QGraphicsObject(parent), width_(width), look_(layout(width, text))
 {
     close_ = new DeckControl(this);
     close_->setSize({14, 14});
     close_->onClick = [] { StarterHint::dismiss(); };
     close_->setAccessibleLabel(QStringLiteral("Close"));
-    close_->setPos(layout(width_, text).closeAt);
+    close_->setPos(look_.closeAt);
     close_->onHover = [this](bool) { update(); };
 }
 
 void StarterHintView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    const Layout look = layout(width_, text);
+    const Layout& look = look_;
     painter->setFont(look.font);
     painter->setPen(white(0.75));
     if (look.twoLines) {

@@ -98,6 +98,8 @@ public:
 
 private:
     double width_;
+    // Its width and text never change: laid out once.
+    Layout look_;
     DeckControl* close_;
 };
 

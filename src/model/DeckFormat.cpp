@@ -28,9 +28,6 @@ public:
     }
 
     void reserve(qsizetype bytes) { out_.reserve(bytes); }
-    // The deepest nesting of objects and arrays written so far.
-    int depth() const { return maxDepth_; }
-
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
     void beginArray() { open('['); }
@@ -88,7 +85,6 @@ private:
         out_ += bracket;
         out_ += '\n';
         empty_.push_back(true);
-        maxDepth_ = std::max(maxDepth_, int(empty_.size()));
     }
 
     void close(char bracket)
@@ -295,7 +291,6 @@ private:
     QByteArray out_;
     // One entry per open object or array: whether nothing has been written into it yet.
     std::vector<bool> empty_;
-    int maxDepth_ = 0;
 };
 
 QJsonArray encodePages(const Pages& pages)
@@ -421,7 +416,7 @@ QByteArray tilesFileData(const Pages& pages, const PageNames& names)
             writer.tiles(page);
         }
         writer.endArray();
-        return writer.depth() > maxReadDepth ? QByteArray() : writer.take();
+        return writer.take();
     }
 
     const PageNames normalized = normalizedNames(names, int(pages.size()));
@@ -443,7 +438,7 @@ QByteArray tilesFileData(const Pages& pages, const PageNames& names)
     }
     writer.endArray();
     writer.endObject();
-    return writer.depth() > maxReadDepth ? QByteArray() : writer.take();
+    return writer.take();
 }
 
 std::optional<TilesFileContents> readTilesFile(const QByteArray& bytes)

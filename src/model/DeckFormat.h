@@ -17,16 +17,12 @@ struct TilesFileContents {
 // Stateless: safe on any thread.
 namespace DeckFormat {
 
-// The deepest nesting of objects and arrays the reader accepts (the JSON parser's limit).
-inline constexpr int maxReadDepth = 1024;
-
 // 2 when any name entry is present (before normalising) or any top-level tile is a folder.
 int requiredFormat(const Pages& pages, const PageNames& names);
 // Exactly `count` entries: trimmed, cut to 40 characters, blanks absent.
 PageNames normalizedNames(const PageNames& names, int count);
-// Pretty-printed, sorted keys, in the format `requiredFormat` asks for. Empty when the file
-// would nest deeper than `maxReadDepth` or the deck is past DeckBounds: what is written must
-// read back.
+// Pretty-printed, sorted keys, in the format `requiredFormat` asks for. Empty when the deck is
+// past DeckBounds: what is written must read back.
 QByteArray tilesFileData(const Pages& pages, const PageNames& names);
 // Tries format 1, the flat page, then format 2; nothing when the bytes are no tiles file or
 // hold a deck past DeckBounds.

@@ -1,5 +1,7 @@
 // Nothing the deck starts outlives it: its monitors (`pactl subscribe`, `gsettings monitor`) end
 // when it quits through its menu, on SIGTERM, and when it is killed outright.
+#include "DeckEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -90,13 +92,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(home_.isValid());
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
-        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QDir().mkpath(path(QStringLiteral("run")));
-        QFile::setPermissions(path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env_ = deckEnvironment(home_.path());
     }
 
     void noChildOutlivesTheDeck_data()

@@ -2,6 +2,7 @@
 // desktop's favourite applications, the hot keys summon the deck and run its first tile, the
 // tray icon's menu works, a second start brings the deck forward and ends, an edit survives
 // SIGTERM, and "Restart Pallavoro" comes back with the same deck.
+#include "DeckEnvironment.h"
 #include "model/DeckFormat.h"
 #include "platform/Services.h"
 #include "platform/WindowSystem.h"
@@ -154,13 +155,7 @@ private slots:
         QVERIFY(home_.isValid());
         display_ = XOpenDisplay(nullptr);
         QVERIFY(display_);
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
-        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QDir().mkpath(path(QStringLiteral("run")));
-        QFile::setPermissions(path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env_ = deckEnvironment(home_.path());
 
         // The favourites source: the desktop's list of favourite applications, with two entries.
         const QString schemas = path(QStringLiteral("schemas"));
