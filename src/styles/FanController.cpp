@@ -1,11 +1,11 @@
 #include "styles/FanController.h"
 
 #include "app/DesktopPanelController.h"
-#include "band/BandModule.h"
 #include "deck/DeckScene.h"
 #include "deck/FolderState.h"
 #include "deck/PageFlip.h"
 #include "deck/TileHoverState.h"
+#include "model/BandModule.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/MemoryRelease.h"

@@ -1,12 +1,12 @@
 #include "styles/RailController.h"
 
 #include "app/DesktopPanelController.h"
-#include "band/BandModule.h"
 #include "deck/DeckScene.h"
 #include "deck/FolderState.h"
 #include "deck/FolderViews.h"
 #include "deck/Materials.h"
 #include "deck/PageFlip.h"
+#include "model/BandModule.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/MemoryRelease.h"

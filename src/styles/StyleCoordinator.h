@@ -1,7 +1,7 @@
 #pragma once
 
-#include "band/BandModule.h"
 #include "deck/FolderState.h"
+#include "model/BandModule.h"
 #include "model/DeckOptions.h"
 #include "model/Tile.h"
 #include "styles/StyleSurface.h"

@@ -1,10 +1,10 @@
 // Every text the windows, menus and alerts show speaks of this desktop: none names a service of
 // the original platform or writes a key combination with its modifier glyphs.
+#include "actions/TileContextMenu.h"
 #include "app/AppDelegate.h"
 #include "app/ShortcutsWindowController.h"
 #include "band/BandCells.h"
 #include "band/BandCustomizeWindow.h"
-#include "band/BandModule.h"
 #include "band/FocusEngine.h"
 #include "band/FocusSetupView.h"
 #include "band/MessagesEngine.h"
@@ -14,7 +14,7 @@
 #include "editor/EditorWindow.h"
 #include "editor/EditorWindowController.h"
 #include "editor/TileLibraryView.h"
-#include "actions/TileContextMenu.h"
+#include "model/BandModule.h"
 #include "model/DeckSettings.h"
 #include "model/KeyCombo.h"
 #include "model/PageEntry.h"

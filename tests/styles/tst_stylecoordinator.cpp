@@ -1,5 +1,5 @@
-#include "band/BandModule.h"
 #include "deck/EditModeState.h"
+#include "model/BandModule.h"
 #include "model/DeckSettings.h"
 #include "styles/StyleCoordinator.h"
 #include "support/TestEnvironment.h"
