@@ -5,6 +5,7 @@
 #include "actions/TileStateProvider.h"
 #include "actions/WindowSnap.h"
 #include "app/DesktopPanelController.h"
+#include "app/HookWiring.h"
 #include "app/SingleInstance.h"
 #include "band/AccessoryBandView.h"
 #include "band/BandCustomizeWindow.h"
@@ -164,6 +165,7 @@ void AppDelegate::setShareAction(std::function<void()> share)
 
 void AppDelegate::wireServices()
 {
+    HookWiring::install();
     TileStore::shared();
     // Tiles whose symbol came from the picker's catalogue draw from the first frame.
     SymbolCatalog::installSymbols();

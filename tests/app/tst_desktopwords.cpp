@@ -2,7 +2,6 @@
 // the original platform or writes a key combination with its modifier glyphs.
 #include "actions/TileContextMenu.h"
 #include "app/AppDelegate.h"
-#include "app/ShortcutsWindowController.h"
 #include "band/BandCells.h"
 #include "band/BandCustomizeWindow.h"
 #include "band/FocusEngine.h"
@@ -35,6 +34,7 @@
 #include "settings/SettingsHooks.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutsWindowController.h"
 #include "styles/StyleCoordinator.h"
 #include "support/DeckFixtures.h"
 #include "support/TestEnvironment.h"
