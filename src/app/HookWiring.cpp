@@ -2,6 +2,8 @@
 
 #include "app/DesktopPanelController.h"
 #include "deck/PanelWindow.h"
+#include "deck/TileActivation.h"
+#include "editor/EditorWindowController.h"
 
 namespace HookWiring {
 
@@ -12,6 +14,8 @@ void install()
     panel.expandedSize = [] { return DesktopPanelController::shared().expandedSize(); };
     panel.saveExpandedFrame = [] { DesktopPanelController::shared().saveExpandedFrame(); };
     PanelWindow::install(std::move(panel));
+
+    TileActivation::setEditorOpener([](const TileAddress& address) { EditorWindowController::show(address); });
 }
 
 }  // namespace HookWiring

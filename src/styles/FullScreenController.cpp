@@ -1,9 +1,9 @@
 #include "styles/FullScreenController.h"
 
-#include "actions/TileActivation.h"
 #include "deck/DeckScene.h"
 #include "deck/FolderState.h"
 #include "deck/ScreenSpace.h"
+#include "deck/TileActivation.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/DesktopPicture.h"

@@ -1,6 +1,5 @@
 // Every text the windows, menus and alerts show speaks of this desktop: none names a service of
 // the original platform or writes a key combination with its modifier glyphs.
-#include "actions/TileContextMenu.h"
 #include "app/AppDelegate.h"
 #include "band/BandCells.h"
 #include "band/BandCustomizeWindow.h"
@@ -9,6 +8,7 @@
 #include "band/MessagesEngine.h"
 #include "deck/DeckControls.h"
 #include "deck/DeckView.h"
+#include "deck/TileContextMenu.h"
 #include "editor/EditorState.h"
 #include "editor/EditorWindow.h"
 #include "editor/EditorWindowController.h"
