@@ -6,6 +6,7 @@
 #include "band/FocusEngine.h"
 #include "band/FocusSetupView.h"
 #include "band/MessagesEngine.h"
+#include "deck/CommandUi.h"
 #include "deck/DeckControls.h"
 #include "deck/DeckView.h"
 #include "deck/TileContextMenu.h"
@@ -40,7 +41,6 @@
 #include "support/TestEnvironment.h"
 #include "sync/CloudDeck.h"
 #include "sync/CloudDeckFile.h"
-#include "sync/CommandUi.h"
 #include "sync/DeckCommands.h"
 #include "sync/DeckTransfer.h"
 

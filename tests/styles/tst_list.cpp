@@ -121,7 +121,7 @@ class TestList : public QObject {
 private slots:
     void initTestCase()
     {
-        // The tiles reach the editor as in the run.
+        // The tiles reach the editor, and the deck shows the list style, as in the run.
         HookWiring::install();
         env_ = std::make_unique<TestEnvironment>();
         platform::installService<platform::Sounds>(std::make_unique<platform::FakeSounds>());
