@@ -170,8 +170,9 @@ void AppDelegate::wireServices()
     // Tiles whose symbol came from the picker's catalogue draw from the first frame.
     SymbolCatalog::installSymbols();
     DesktopPanelController::connectStyleCoordinator(StyleCoordinator::shared());
-    BandEngines::installHooks(StyleCoordinator::shared());
+    StyleCoordinator::shared().setBandHooks(BandEngines::hooks());
     AccessoryBandView::installInDeck();
+    DesktopPanelController::shared().setMeasure(&AccessoryBandView::panelSize);
     DeckView::setShareAction([] { shared().shareDeckImage(); });
     StyleSurfaceMenu::setOpenSettings([] { SettingsWindowController::show(); });
     RailView::setBandFactory([](RailEdge edge) -> QGraphicsItem* {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/StyleRouter.h"
+#include "band/BandEngines.h"
 #include "deck/FolderState.h"
 #include "model/BandModule.h"
 #include "model/DeckOptions.h"
@@ -42,17 +43,6 @@ struct EditModeHooks {
 struct FolderHooks {
     std::function<void(const TileAddress& address, FolderHost host)> open;
     std::function<void()> close;
-};
-
-// The accessory band's engines.
-struct BandHooks {
-    std::function<void()> refreshMicMute;
-    std::function<void(const QList<BandModule>& modules)> sync;
-    std::function<void()> stopAll;
-    // The modules a compact band shows out of `modules`, at most `maxButtons` buttons.
-    std::function<QList<BandModule>(const QList<BandModule>& modules, int maxButtons, bool showBand)> compactShown;
-    // The modules the band strip under the desktop panel shows now; empty without a strip.
-    std::function<QList<BandModule>()> stripVisible;
 };
 
 // Decides how the deck is on screen: the desktop panel for grid and list, or one of the

@@ -366,6 +366,7 @@ private slots:
         styles.appendAvailableStyle(DeckStyle::list);
         styles.apply(DeckStyle::grid);
         AccessoryBandView::installInDeck();
+        DesktopPanelController::shared().setMeasure(&AccessoryBandView::panelSize);
         DesktopPanelController& shared = DesktopPanelController::shared();
         shared.showPanel();
         auto deckSize = [&shared] {
