@@ -90,14 +90,16 @@ void OrbitController::open(const QPointF& at)
     panel->setFrame(OrbitGeometry::panelFrame(model_.diameter(), at, visible_));
     applyShape();
     panel->setClickThrough(false);
+    // Armed before the window is mapped: the key grab and the press watch each wait for the
+    // window system, which is quick before the map and slow while it is mapping.
+    isOpen_ = true;
+    arm();
     if (!panel->isVisible())
         panel->show();
     panel->raise();
-    isOpen_ = true;
     model_.setShown(true);  // the view fades in from where it stands
     if (!panel->isTranslucent())
         view_->finishFade();
-    arm();
 }
 
 void OrbitController::hide()
@@ -170,6 +172,9 @@ void OrbitController::prepare()
     makePanel();
     applyShape();
     panel_->winId();
+    OutsideClick::prepare();
+    panel_->warmPointer();
+    panel_->warmPaint();
 }
 
 void OrbitController::uninstall()

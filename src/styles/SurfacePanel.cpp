@@ -1,5 +1,7 @@
 #include "styles/SurfacePanel.h"
 
+#include "platform/MemoryRelease.h"
+
 #include "app/DesktopPanelController.h"
 #include "deck/DeckScene.h"
 #include "platform/Services.h"
@@ -91,6 +93,30 @@ void SurfacePanel::setClickThrough(bool through)
     winId();
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowTransparentForInput, through);
+}
+
+void SurfacePanel::warmPointer()
+{
+    winId();
+    if (QWindow* window = windowHandle()) {
+        window->setCursor(Qt::ArrowCursor);
+        window->unsetCursor();
+    }
+}
+
+void SurfacePanel::warmPaint()
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage canvas((QSizeF(view_->viewport()->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return;
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    view_->render(&painter);
+    painter.end();
+    canvas = QImage();
+    platform::releaseFreedMemorySoon();
 }
 
 bool SurfacePanel::isClickThrough() const

@@ -59,12 +59,18 @@ QStringList fullScreenFigures()
 
     QStringList lines;
     const QImage picture = bench::desktopPicture(kScreen);
-    // The platform's own grab, where it has one (the offscreen one gives an empty picture).
+    // The grab as the application takes it, where the platform has one (the offscreen one gives
+    // an empty picture).
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const double grab = bench::medianMs(5, [&] { (void)screen->grabWindow(0).toImage(); });
+        const FullScreenController::Environment app = FullScreenController::defaultEnvironment();
+        const auto appGrab = app.grab;
+        const FullScreenController::Screen whole = app.screens().value(std::max(0, app.mainScreen()));
+        app.prepareGrab(whole);
+        const double grab = bench::medianMs(5, [&] { (void)appGrab(whole); });
         lines.append(QStringLiteral("full screen: grab of the %1 x %2 screen (%3): %4 ms")
                          .arg(screen->size().width()).arg(screen->size().height())
                          .arg(QGuiApplication::platformName()).arg(grab, 0, 'f', 2));
+        app.releaseGrab();
     }
     const double blur = bench::medianMs(5, [&] { (void)FullScreenVeil::blurredBackdrop(picture); });
     lines.append(QStringLiteral("full screen: blur of a 1440 x 900 grab: %1").arg(bench::againstTarget(blur, kTargetMs)));
