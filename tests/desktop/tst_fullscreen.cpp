@@ -153,7 +153,8 @@ private slots:
         const QRect area = screen->geometry();
         const auto same = [&](const QImage& ours) {
             const QImage theirs = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-            return !ours.isNull() && ours.size() == area.size() && ours.convertToFormat(QImage::Format_RGB32) == theirs;
+            return !ours.isNull() && ours.size() == area.size() && qAlpha(ours.pixel(5, 5)) == 255 &&
+                   ours.convertToFormat(QImage::Format_RGB32) == theirs;
         };
         QTRY_VERIFY_WITH_TIMEOUT(same(platform::grabScreenArea(area)), 3000);
         platform::prepareScreenGrab(area);

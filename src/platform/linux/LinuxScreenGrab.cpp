@@ -41,8 +41,9 @@ struct Grabber {
 
 Grabber& grabber()
 {
-    static Grabber g;
-    return g;
+    // Never torn down: its connection would otherwise close after the event loop has gone.
+    static Grabber* g = new Grabber;
+    return *g;
 }
 
 bool connect()
@@ -144,7 +145,7 @@ void prepareScreenGrab(const QRect& area)
         return;
     // One copy into it at idle: the window system sets up its side of the memory on the first
     // one, which takes several times as long as later ones.
-    copyScreen(g.kept, QRect(QPoint(0, 0), area.size()));
+    copyScreen(g.kept, area);
 }
 
 void releaseScreenGrab()
@@ -183,6 +184,12 @@ QImage grabScreenArea(const QRect& area)
     } else {
         ++segment->users;
     }
+    // The fourth byte of a pixel is padding to the window system, whatever it holds; the
+    // picture's format promises it opaque.
+    auto* pixel = static_cast<quint32*>(segment->address);
+    const size_t count = size_t(segment->stride / 4) * size_t(area.height());
+    for (size_t i = 0; i < count; ++i)
+        pixel[i] |= 0xff000000u;
     return QImage(static_cast<uchar*>(segment->address), area.width(), area.height(), segment->stride,
                   QImage::Format_RGB32, unref, segment);
 }
