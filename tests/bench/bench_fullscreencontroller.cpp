@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 #include <vector>
@@ -152,6 +153,44 @@ QStringList fullScreenFigures()
                      .arg(bench::againstTarget(cold, kTargetMs), coldParts, realScreen ? "real" : "made-up"));
     lines.append(QStringLiteral("full screen, 3 pages of 12: show() to first frame (%3 grab and blur included), later shows: %1; %2 (last run)")
                      .arg(bench::againstTarget(warm, kTargetMs), warmParts, realScreen ? "real" : "made-up"));
+
+    // What any window of the toolkit takes here for the same: a plain translucent one as large
+    // as the screen, shown full screen and hidden again. The window manager's part of a show
+    // is in it, so the browser's figures are read against this one.
+    if (realScreen) {
+        struct Plain : QWidget {
+            QElapsedTimer timer;
+            double ms = -1;
+            void paintEvent(QPaintEvent*) override
+            {
+                QPainter(this).fillRect(rect(), QColor(24, 24, 28, 200));
+                if (ms < 0)
+                    ms = timer.nsecsElapsed() / 1e6;
+            }
+        } plain;
+        plain.setWindowFlags(Qt::FramelessWindowHint);
+        plain.setAttribute(Qt::WA_TranslucentBackground);
+        plain.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        plain.winId();
+        QList<double> plainRuns;
+        for (int i = 0; i < 6; ++i) {
+            plain.ms = -1;
+            plain.timer.start();
+            plain.showFullScreen();
+            QElapsedTimer limit;
+            limit.start();
+            while (plain.ms < 0 && limit.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            plainRuns.append(plain.ms);
+            plain.hide();
+            idle(300);
+        }
+        const double first = plainRuns.takeFirst();
+        std::sort(plainRuns.begin(), plainRuns.end());
+        lines.append(QStringLiteral("full screen: a plain window of the toolkit on this desktop, show() to first frame: first %1 ms, later %2 ms (for comparison)")
+                         .arg(first, 0, 'f', 2)
+                         .arg(plainRuns[plainRuns.size() / 2], 0, 'f', 2));
+    }
 
     // The fade-in's steps as they come, over several shows: a step held up by the main thread
     // (a repaint of the whole screen, a wait for the blur) is a late frame on screen.
