@@ -21,8 +21,8 @@ QPixmap FaceCache::picture(const QString& contentKey, const QSizeF& size, qreal 
                             .arg(size.width(), 0, 'f', 2)
                             .arg(size.height(), 0, 'f', 2)
                             .arg(devicePixelRatio, 0, 'f', 2);
-    if (const QPixmap* hit = cache_.object(key))
-        return *hit;
+    if (const Entry* hit = cache_.object(key))
+        return hit->pixmap;
     ++misses_;
     const QSize pixels(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)));
     QPixmap pixmap(pixels);
@@ -34,11 +34,26 @@ QPixmap FaceCache::picture(const QString& contentKey, const QSizeF& size, qreal 
         paint(&painter);
     }
     const int cost = std::max(1, int(qint64(pixels.width()) * pixels.height() * 4 / 1024));
-    cache_.insert(key, new QPixmap(pixmap), cost);
+    cache_.insert(key, new Entry{pixmap, span_}, cost);
     return pixmap;
 }
 
 void FaceCache::clear()
 {
     cache_.clear();
+}
+
+quint64 FaceCache::markSpan()
+{
+    return ++span_;
+}
+
+void FaceCache::dropMadeSince(quint64 mark)
+{
+    const QList<QString> keys = cache_.keys();
+    for (const QString& key : keys) {
+        const Entry* entry = cache_.object(key);
+        if (entry && entry->span >= mark)
+            cache_.remove(key);
+    }
 }

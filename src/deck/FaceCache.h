@@ -20,11 +20,21 @@ public:
 
     void clear();
     int count() const { return int(cache_.count()); }
+
+    // Starts a span of pictures that can be let go of together (those of one style's surface):
+    // the pictures made from now on carry the returned mark until dropMadeSince() lets them go.
+    quint64 markSpan();
+    void dropMadeSince(quint64 mark);
     // Painted pictures since the start, for tests and the bench.
     int misses() const { return misses_; }
 
 private:
     FaceCache();
-    QCache<QString, QPixmap> cache_;
+    struct Entry {
+        QPixmap pixmap;
+        quint64 span = 0;
+    };
+    QCache<QString, Entry> cache_;
+    quint64 span_ = 0;
     int misses_ = 0;
 };
