@@ -63,7 +63,13 @@ QList<Piece> without(QList<Piece> parts, const QString& drop)
             ++i;
             continue;
         }
-        const bool unitAfter = isLiteral(i + 1) &&
+        // A literal that opens with a comma is the separator before the next field, even with
+        // words in it ("yyyy, 'de' dddd").
+        const auto opensWithComma = [](const QString& text) {
+            const QString bare = QString(text).remove(QLatin1Char('\'')).trimmed();
+            return bare.startsWith(QLatin1Char(',')) || bare.startsWith(QChar(0x060C));
+        };
+        const bool unitAfter = isLiteral(i + 1) && !opensWithComma(parts.at(i + 1).text) &&
                                std::any_of(parts.at(i + 1).text.begin(), parts.at(i + 1).text.end(),
                                            [](QChar c) { return c.isLetter(); });
         if (unitAfter) {
@@ -118,7 +124,22 @@ QString weekdayMonthDay(const QLocale& locale)
 
 QString hourMinute(const QLocale& locale)
 {
-    QList<Piece> parts = without(pieces(locale.timeFormat(QLocale::ShortFormat)), QStringLiteral("szt"));
+    QList<Piece> parts = pieces(locale.timeFormat(QLocale::ShortFormat));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        Piece& p = parts[i];
+        const bool marker = p.field == QLatin1Char('a') || p.field == QLatin1Char('A');
+        // A day period ("下午") is the marker QLocale can write in its place: dropped, it would
+        // leave a 12-hour "h" reading as 0 to 23.
+        if (marker || p.field == QLatin1Char('B') || p.field == QLatin1Char('b')) {
+            p.field = QLatin1Char('a');
+            p.text = QStringLiteral("aP");  // the marker in the locale's own case
+            if (marker && i + 1 < parts.size() &&
+                (parts.at(i + 1).field == QLatin1Char('p') || parts.at(i + 1).field == QLatin1Char('P'))) {
+                parts.remove(i + 1);
+            }
+        }
+    }
+    parts = without(parts, QStringLiteral("szt"));
     for (Piece& p : parts) {
         if ((p.field == QLatin1Char('h') || p.field == QLatin1Char('H')) && p.count > 1)
             p.text = QString(p.field) + p.field;
@@ -131,7 +152,7 @@ QString hourMinute(const QLocale& locale)
 QString bestPattern(const QString& skeleton, const QLocale& locale)
 {
     static QHash<QString, QString> cache;
-    const QString key = locale.name() + QLatin1Char('|') + QString::number(int(locale.language())) +
+    const QString key = locale.bcp47Name() + QLatin1Char('|') + QString::number(int(locale.language())) +
                         QLatin1Char('|') + skeleton;
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
@@ -142,7 +163,8 @@ QString bestPattern(const QString& skeleton, const QLocale& locale)
     else if (skeleton == QLatin1String("jmm"))
         result = hourMinute(from);
     if (result.isEmpty())
-        result = from.dateTimeFormat(QLocale::ShortFormat);
+        result = skeleton == QLatin1String("jmm") ? from.timeFormat(QLocale::ShortFormat)
+                                                  : from.dateFormat(QLocale::ShortFormat);
     cache.insert(key, result);
     return result;
 }

@@ -21,8 +21,8 @@ QPixmap FaceCache::picture(const QString& contentKey, const QSizeF& size, qreal 
                             .arg(size.width(), 0, 'f', 2)
                             .arg(size.height(), 0, 'f', 2)
                             .arg(devicePixelRatio, 0, 'f', 2);
-    if (const Entry* hit = cache_.object(key))
-        return hit->pixmap;
+    if (const QPixmap* hit = cache_.object(key))
+        return *hit;
     ++misses_;
     const QSize pixels(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)));
     QPixmap pixmap(pixels);
@@ -34,26 +34,35 @@ QPixmap FaceCache::picture(const QString& contentKey, const QSizeF& size, qreal 
         paint(&painter);
     }
     const int cost = std::max(1, int(qint64(pixels.width()) * pixels.height() * 4 / 1024));
-    cache_.insert(key, new Entry{pixmap, span_}, cost);
+    cache_.insert(key, new QPixmap(pixmap), cost);
+    if (span_ > 0)
+        madeInSpan_.insert(key, span_);
     return pixmap;
 }
 
 void FaceCache::clear()
 {
     cache_.clear();
+    madeInSpan_.clear();
 }
 
 quint64 FaceCache::markSpan()
 {
-    return ++span_;
+    span_ = ++lastSpan_;
+    return span_;
 }
 
 void FaceCache::dropMadeSince(quint64 mark)
 {
-    const QList<QString> keys = cache_.keys();
-    for (const QString& key : keys) {
-        const Entry* entry = cache_.object(key);
-        if (entry && entry->span >= mark)
-            cache_.remove(key);
+    for (auto it = madeInSpan_.begin(); it != madeInSpan_.end();) {
+        if (it.value() >= mark) {
+            cache_.remove(it.key());
+            it = madeInSpan_.erase(it);
+        } else {
+            ++it;
+        }
     }
+    // Pictures made from now on belong to no span until the next mark.
+    if (span_ >= mark)
+        span_ = 0;
 }

@@ -170,6 +170,11 @@ void OrbitController::prepare()
     // window stays unmapped until then.
     refresh();
     makePanel();
+    // Its size as on the main screen, so that what is drawn ahead is what the first open shows.
+    const QList<Screen> screens = env_.screens ? env_.screens() : QList<Screen>();
+    const int main = env_.mainScreen ? env_.mainScreen() : -1;
+    if (main >= 0 && main < screens.size())
+        panel_->setFrame(OrbitGeometry::panelFrame(model_.diameter(), screens[main].visible.center(), screens[main].visible));
     applyShape();
     panel_->winId();
     OutsideClick::prepare();

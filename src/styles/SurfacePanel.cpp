@@ -106,14 +106,19 @@ void SurfacePanel::warmPointer()
 
 void SurfacePanel::warmPaint()
 {
+    // Laid out as it will be shown: before its first show the view still has its first size.
+    if (layout())
+        layout()->activate();
+    QWidget* viewport = view_->viewport();
     const qreal ratio = devicePixelRatioF();
-    QImage canvas((QSizeF(view_->viewport()->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage canvas((QSizeF(viewport->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull())
         return;
     canvas.setDevicePixelRatio(ratio);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
-    view_->render(&painter);
+    // In the viewport's own points, so that faces are drawn (and kept) at the screen's ratio.
+    view_->render(&painter, QRectF(QPointF(), viewport->size()), viewport->rect());
     painter.end();
     canvas = QImage();
     platform::releaseFreedMemorySoon();

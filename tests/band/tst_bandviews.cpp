@@ -410,8 +410,10 @@ private slots:
         QTest::newRow("ru_RU") << "ru_RU" << "вт, 22 дек." << "15:07";
         QTest::newRow("hu_HU, year first") << "hu_HU" << "dec. 22., K" << "15:07";
         QTest::newRow("ko_KR, marker first") << "ko_KR" << "12월 22일 화" << "오후 3:07";
-        // A day period QLocale cannot write is left out rather than written as a letter.
-        QTest::newRow("zh_TW") << "zh_TW" << "12月22日 週二" << "15:07";
+        // A day period stands in for the marker QLocale writes, so the hour stays 12-hour.
+        QTest::newRow("zh_TW, day period") << "zh_TW" << "12月22日 週二" << "下午3:07";
+        // The marker in the locale's own case.
+        QTest::newRow("en_AU") << "en_AU" << "Tue, 22 Dec" << "3:07 pm";
         QTest::newRow("bg_BG, unit after the minutes") << "bg_BG" << "вт, 22 дек" << "15:07 ч.";
     }
     void datesInTwoLocales()

@@ -172,6 +172,8 @@ private slots:
         const QRect part(area.x() + 10, area.y() + 20, 200, 100);
         const QImage piece = platform::grabScreenArea(part);
         QCOMPARE(piece.size(), part.size());
+        // As the browser had it, for the tests that follow.
+        platform::prepareScreenGrab(area);
     }
 
     void coversTheScreenAndTakesTheKeyboard()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 
 namespace platform {
 namespace {
@@ -46,13 +47,24 @@ Grabber& grabber()
     return *g;
 }
 
+// Shared memory names a segment by number, in the server's own table: it is only meant when
+// the server runs on this machine, which a local socket shows (a forwarded display says it has
+// the extension too, and would attach whatever segment of its machine has that number).
+bool localServer(Display* display)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    return getsockname(ConnectionNumber(display), reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+           address.ss_family == AF_UNIX;
+}
+
 bool connect()
 {
     Grabber& g = grabber();
     if (!g.tried) {
         g.tried = true;
         g.x = x11::XConnection::open([](XEvent&) {});
-        g.usable = g.x && XShmQueryExtension(g.x->display());
+        g.usable = g.x && localServer(g.x->display()) && XShmQueryExtension(g.x->display());
     }
     return g.usable;
 }
@@ -101,6 +113,8 @@ Segment* makeSegment(const QSize& size)
     const int error = g.x->checked([&] { XShmAttach(g.x->display(), &segment->shared); });
     segment->attached = error == 0;
     if (!segment->attached) {
+        // The server cannot reach our memory (another machine or namespace): not tried again.
+        g.usable = false;
         unref(segment);
         return nullptr;
     }
@@ -161,6 +175,11 @@ QImage grabScreenArea(const QRect& area)
     if (area.isEmpty() || !connect() || !plainDesktop(grabber().x->display()))
         return {};
     Grabber& g = grabber();
+    // A kept segment of another size (the screen changed) is made anew once no picture uses it.
+    if (g.kept && g.kept->size != area.size() && g.kept->users.load() == 1) {
+        detach(g.kept);
+        g.kept = makeSegment(area.size());
+    }
     // The kept segment serves when no earlier picture still uses it (a blur still at work).
     Segment* segment = nullptr;
     bool kept = false;
