@@ -102,7 +102,7 @@ set(PALLAVORO_PHOSPHOR_QRC "${_phosphor_out}/phosphor.qrc")
 file(WRITE "${PALLAVORO_PHOSPHOR_QRC}.in" [=[<!DOCTYPE RCC>
 <RCC version="1.0">
   <qresource prefix="/fonts">
-    <file>Phosphor-Fill.ttf</file>
+    <file compression-algorithm="none">Phosphor-Fill.ttf</file>
     <file>PhosphorFill.json</file>
   </qresource>
 </RCC>

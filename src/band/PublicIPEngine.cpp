@@ -1,5 +1,7 @@
 #include "band/PublicIPEngine.h"
 
+#include "platform/AnswerBounds.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -51,6 +53,7 @@ void PublicIPEngine::fetch()
     QNetworkRequest request(endpoint_);
     request.setTransferTimeout(timeout_);
     QNetworkReply* reply = network_->get(request);
+    platform::boundAnswer(reply, maxBodyBytes, timeout_);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
 }
 

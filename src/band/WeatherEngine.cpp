@@ -1,5 +1,6 @@
 #include "band/WeatherEngine.h"
 
+#include "platform/AnswerBounds.h"
 #include "platform/Services.h"
 #include "platform/SettingsPanels.h"
 
@@ -110,6 +111,7 @@ void WeatherEngine::fetch(const platform::Coordinate& at)
     QNetworkRequest request(url);
     request.setTransferTimeout(requestTimeoutMs);
     QNetworkReply* reply = network_->get(request);
+    platform::boundAnswer(reply, maxAnswerBytes, requestTimeoutMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
 }
 
@@ -121,7 +123,7 @@ void WeatherEngine::finish(QNetworkReply* reply)
         emit requestFailed();
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(reply->read(1 << 20));
+    const QJsonDocument document = QJsonDocument::fromJson(reply->read(maxAnswerBytes));
     const QJsonObject current = document.object().value(QStringLiteral("current")).toObject();
     const QJsonValue temperature = current.value(QStringLiteral("temperature_2m"));
     const QJsonValue code = current.value(QStringLiteral("weather_code"));

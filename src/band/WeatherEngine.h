@@ -20,6 +20,8 @@ class WeatherEngine : public QObject {
 public:
     static constexpr int refreshIntervalMs = 1800 * 1000;
     static constexpr int requestTimeoutMs = 15000;
+    // A forecast is a few hundred bytes; anything past this is not one.
+    static constexpr int maxAnswerBytes = 1 << 20;
     // The largest temperature, either side of zero, that is taken as a reading.
     static constexpr double maxCelsius = 1000.0;
 

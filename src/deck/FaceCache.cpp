@@ -35,10 +35,34 @@ QPixmap FaceCache::picture(const QString& contentKey, const QSizeF& size, qreal 
     }
     const int cost = std::max(1, int(qint64(pixels.width()) * pixels.height() * 4 / 1024));
     cache_.insert(key, new QPixmap(pixmap), cost);
+    if (span_ > 0)
+        madeInSpan_.insert(key, span_);
     return pixmap;
 }
 
 void FaceCache::clear()
 {
     cache_.clear();
+    madeInSpan_.clear();
+}
+
+quint64 FaceCache::markSpan()
+{
+    span_ = ++lastSpan_;
+    return span_;
+}
+
+void FaceCache::dropMadeSince(quint64 mark)
+{
+    for (auto it = madeInSpan_.begin(); it != madeInSpan_.end();) {
+        if (it.value() >= mark) {
+            cache_.remove(it.key());
+            it = madeInSpan_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Pictures made from now on belong to no span until the next mark.
+    if (span_ >= mark)
+        span_ = 0;
 }

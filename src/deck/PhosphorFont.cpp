@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QResource>
 #include <QThread>
 #include <optional>
 
@@ -76,7 +77,14 @@ void ensureLoaded()
         return;
     s.tried = true;
     initFontResources();
-    s.registered = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Phosphor-Fill.ttf")) >= 0;
+    // Registered from the resource's own bytes: loading it by name would copy the font twice
+    // into the heap (once for the database, once for the font engine).
+    const QResource font(QStringLiteral(":/fonts/Phosphor-Fill.ttf"));
+    if (font.isValid() && font.compressionAlgorithm() == QResource::NoCompression && font.data())
+        s.registered = QFontDatabase::addApplicationFontFromData(
+                           QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()), qsizetype(font.size()))) >= 0;
+    else
+        s.registered = QFontDatabase::addApplicationFont(font.fileName()) >= 0;
 }
 
 QString glyph(const QString& name)

@@ -16,6 +16,9 @@ public:
 
     // Starts or ends the reports; false when presses elsewhere cannot be seen.
     virtual bool watch(bool on) = 0;
+    // Sets up what watching needs (a connection to the window system) ahead of the first
+    // watch, so that a surface's first open does not wait for it.
+    virtual void prepare() {}
 
     static std::unique_ptr<OutsidePresses> createDefault();
 

@@ -2,6 +2,7 @@
 
 #include "deck/PhosphorFont.h"
 #include "deck/SystemSymbols.h"
+#include "platform/AnswerBounds.h"
 #include "platform/Log.h"
 #include "settings/SettingsForm.h"
 
@@ -253,6 +254,8 @@ void FeedbackForm::submit()
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(Feedback::config().timeoutMs);
     reply_ = network_->post(request, body);
+    // Only the answer's status is read; its body is not let grow without end.
+    platform::boundAnswer(reply_, 64 * 1024, Feedback::config().timeoutMs);
     connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_.data()] {
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const bool transport = reply->error() != QNetworkReply::NoError && !code.isValid();

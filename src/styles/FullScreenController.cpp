@@ -8,6 +8,7 @@
 #include "model/TileStore.h"
 #include "platform/DesktopPicture.h"
 #include "platform/MemoryRelease.h"
+#include "platform/ScreenGrab.h"
 #include "platform/Services.h"
 #include "platform/WindowLevels.h"
 #include "styles/FullScreenViews.h"
@@ -45,9 +46,24 @@ FullScreenController::Environment FullScreenController::defaultEnvironment()
     env.schedule = timers.schedule;
     env.cancel = timers.cancel;
     env.grab = [](const Screen& screen) {
+        if (!screen.screen)
+            return QImage();
+        // Through shared memory where the desktop allows it: the toolkit's way sends the whole
+        // picture over the window system's connection, about ten times slower.
+        if (screen.screen->devicePixelRatio() == 1.0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QImage shared = platform::grabScreenArea(screen.screen->geometry());
+            if (!shared.isNull())
+                return shared;
+        }
         // The whole screen, whatever window is on it (0: the root).
-        return screen.screen ? screen.screen->grabWindow(0).toImage() : QImage();
+        return screen.screen->grabWindow(0).toImage();
     };
+    env.prepareGrab = [](const Screen& screen) {
+        if (screen.screen && screen.screen->devicePixelRatio() == 1.0 &&
+            QGuiApplication::platformName() == QLatin1String("xcb"))
+            platform::prepareScreenGrab(screen.screen->geometry());
+    };
+    env.releaseGrab = &platform::releaseScreenGrab;
     env.activate = [](const TileAddress& address) { TileActivation::activate(address, FolderHost::fullScreen); };
     return env;
 }
@@ -267,8 +283,12 @@ void FullScreenController::prepare()
     if (main >= 0 && main < screens.size()) {
         panel_->setFrame(screens[main].frame);
         view_->setSize(screens[main].frame.size());
+        if (env_.prepareGrab)
+            env_.prepareGrab(screens[main]);
     }
     panel_->winId();
+    panel_->warmPointer();
+    panel_->warmPaint();
 }
 
 void FullScreenController::uninstall()
@@ -287,6 +307,8 @@ void FullScreenController::uninstall()
     panel_ = nullptr;
     view_ = nullptr;
     openScreen_.reset();
+    if (env_.releaseGrab)
+        env_.releaseGrab();
 }
 
 SurfacePanel* FullScreenController::makePanel()

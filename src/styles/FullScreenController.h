@@ -65,6 +65,10 @@ public:
         std::function<void(int handle)> cancel;
         // The screen as it looks now, before the surface shows (null: none).
         std::function<QImage(const Screen&)> grab;
+        // Sets up what `grab` needs for a screen, when the window is made ahead of the first
+        // show, and lets it go when the style is no longer the active one.
+        std::function<void(const Screen&)> prepareGrab;
+        std::function<void()> releaseGrab;
         // Runs a tile as a click on it in this surface would.
         std::function<void(const TileAddress&)> activate;
     };

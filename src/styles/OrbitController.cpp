@@ -90,14 +90,16 @@ void OrbitController::open(const QPointF& at)
     panel->setFrame(OrbitGeometry::panelFrame(model_.diameter(), at, visible_));
     applyShape();
     panel->setClickThrough(false);
+    // Armed before the window is mapped: the key grab and the press watch each wait for the
+    // window system, which is quick before the map and slow while it is mapping.
+    isOpen_ = true;
+    arm();
     if (!panel->isVisible())
         panel->show();
     panel->raise();
-    isOpen_ = true;
     model_.setShown(true);  // the view fades in from where it stands
     if (!panel->isTranslucent())
         view_->finishFade();
-    arm();
 }
 
 void OrbitController::hide()
@@ -168,8 +170,16 @@ void OrbitController::prepare()
     // window stays unmapped until then.
     refresh();
     makePanel();
+    // Its size as on the main screen, so that what is drawn ahead is what the first open shows.
+    const QList<Screen> screens = env_.screens ? env_.screens() : QList<Screen>();
+    const int main = env_.mainScreen ? env_.mainScreen() : -1;
+    if (main >= 0 && main < screens.size())
+        panel_->setFrame(OrbitGeometry::panelFrame(model_.diameter(), screens[main].visible.center(), screens[main].visible));
     applyShape();
     panel_->winId();
+    OutsideClick::prepare();
+    panel_->warmPointer();
+    panel_->warmPaint();
 }
 
 void OrbitController::uninstall()

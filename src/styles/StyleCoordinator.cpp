@@ -1,7 +1,9 @@
 #include "styles/StyleCoordinator.h"
 
 #include "deck/EditModeState.h"
+#include "deck/FaceCache.h"
 #include "model/DeckSettings.h"
+#include "platform/MemoryRelease.h"
 
 #include <QMetaObject>
 
@@ -193,8 +195,10 @@ void StyleCoordinator::apply(DeckStyle style)
             call(panel_.orderFront);
         }
     }
-    if (StyleSurface* surface = surfaceFor(target))
+    if (StyleSurface* surface = surfaceFor(target)) {
+        surfaceFaces_ = FaceCache::shared().markSpan();
         surface->install();
+    }
 
     const DeckSettings& settings = DeckSettings::shared();
     syncBandEngines(settings.bandModules(), settings.showBand());
@@ -316,6 +320,12 @@ void StyleCoordinator::leaveCurrent()
         surface->uninstall();
     }
     call(folders_.close);
+    // The faces drawn for a surface style (its sizes, its pages) serve no other style.
+    if (surfaceFaces_) {
+        FaceCache::shared().dropMadeSince(*surfaceFaces_);
+        surfaceFaces_.reset();
+        platform::releaseFreedMemorySoon();
+    }
 }
 
 void StyleCoordinator::showGridForEditing()

@@ -113,6 +113,8 @@ private:
     QList<DeckStyle> availableStyles_{DeckStyle::grid};
     std::map<DeckStyle, StyleSurface*> surfaces_;
     std::optional<DeckStyle> editingFrom_;
+    // Where the face pictures made while a surface style is the active one begin.
+    std::optional<quint64> surfaceFaces_;
     std::optional<bool> lastEditing_;
     // The popped-out surface whose compact band runs engines beside the active style's.
     std::optional<DeckStyle> bandPopOut_;

@@ -2,6 +2,7 @@
 
 #include "deck/DeckScene.h"
 #include "deck/ScreenSpace.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Services.h"
 #include "platform/WindowLevels.h"
 
@@ -91,6 +92,35 @@ void SurfacePanel::setClickThrough(bool through)
     winId();
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowTransparentForInput, through);
+}
+
+void SurfacePanel::warmPointer()
+{
+    winId();
+    if (QWindow* window = windowHandle()) {
+        window->setCursor(Qt::ArrowCursor);
+        window->unsetCursor();
+    }
+}
+
+void SurfacePanel::warmPaint()
+{
+    // Laid out as it will be shown: before its first show the view still has its first size.
+    if (layout())
+        layout()->activate();
+    QWidget* viewport = view_->viewport();
+    const qreal ratio = devicePixelRatioF();
+    QImage canvas((QSizeF(viewport->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return;
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    // In the viewport's own points, so that faces are drawn (and kept) at the screen's ratio.
+    view_->render(&painter, QRectF(QPointF(), viewport->size()), viewport->rect());
+    painter.end();
+    canvas = QImage();
+    platform::releaseFreedMemorySoon();
 }
 
 bool SurfacePanel::isClickThrough() const

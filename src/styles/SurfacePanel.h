@@ -50,6 +50,12 @@ public:
     void setBehaviour(Behaviour behaviour);
     // A press on the bare background of a scroll area runs this and reaches no item.
     void setOnBareScrollClick(std::function<void()> onClick) { onBareScrollClick_ = std::move(onClick); }
+    // Has the pointer's look loaded for the native window (the toolkit reads it from the
+    // cursor theme on a window's first show), ahead of that show.
+    void warmPointer();
+    // Draws the scene once out of sight, so that the pictures it keeps (faces, labels, glass)
+    // are made before the first frame on screen needs them.
+    void warmPaint();
     // Lets every press through to what lies below (the hover bubble). The native window stays.
     void setClickThrough(bool through);
     bool isClickThrough() const;

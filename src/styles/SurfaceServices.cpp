@@ -54,6 +54,11 @@ OutsideClick::OutsideClick(QWidget* window, std::function<void()> onOutside)
     }
 }
 
+void OutsideClick::prepare()
+{
+    platform::service<platform::OutsidePresses>().prepare();
+}
+
 OutsideClick::~OutsideClick()
 {
     stop();

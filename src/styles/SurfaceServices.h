@@ -28,6 +28,10 @@ public:
     OutsideClick(QWidget* window, std::function<void()> onOutside);
     ~OutsideClick() override;
 
+    // Ahead of a surface's first open (at idle): connects what the watch of other
+    // applications needs.
+    static void prepare();
+
     // Removes both watchers; releasing the object does too.
     void stop();
     bool isActive() const { return filtering_ || watchingElsewhere_; }

@@ -405,6 +405,16 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::newRow("en_US") << "en_US" << "Tue, Dec 22" << "3:07 PM";
         QTest::newRow("de_DE") << "de_DE" << "Di., 22. Dez." << "15:07";
+        // The year goes with the unit written after it, or the separator before it.
+        QTest::newRow("ja_JP") << "ja_JP" << "12月22日火" << "15:07";
+        QTest::newRow("ru_RU") << "ru_RU" << "вт, 22 дек." << "15:07";
+        QTest::newRow("hu_HU, year first") << "hu_HU" << "dec. 22., K" << "15:07";
+        QTest::newRow("ko_KR, marker first") << "ko_KR" << "12월 22일 화" << "오후 3:07";
+        // A day period stands in for the marker QLocale writes, so the hour stays 12-hour.
+        QTest::newRow("zh_TW, day period") << "zh_TW" << "12月22日 週二" << "下午3:07";
+        // The marker in the locale's own case.
+        QTest::newRow("en_AU") << "en_AU" << "Tue, 22 Dec" << "3:07 pm";
+        QTest::newRow("bg_BG, unit after the minutes") << "bg_BG" << "вт, 22 дек" << "15:07 ч.";
     }
     void datesInTwoLocales()
     {
@@ -414,7 +424,7 @@ private slots:
         const QString date = BandCellLooks::dateLine(when, l);
         const QString time = BandCellLooks::timeLine(when, l);
         QTEST(date, "date");
-        // ICU may put a narrow space before the marker.
+        // Newer locale data put a narrow space before the marker.
         QString plainTime = time;
         plainTime.replace(QChar(0x202F), QLatin1Char(' '));
         QTEST(plainTime, "time");

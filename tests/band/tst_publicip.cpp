@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -24,6 +25,19 @@ public:
                     lastRequest = buffer_.take(socket);
                     if (silent)
                         return;
+                    if (piece > 0) {
+                        // An answer that never ends: a body promised far larger than any
+                        // address, sent `piece` bytes at a time while the client reads.
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                      "Content-Length: 100000000000\r\n\r\n");
+                        auto* more = new QTimer(socket);
+                        connect(more, &QTimer::timeout, socket, [this, socket] {
+                            if (socket->bytesToWrite() < (1 << 20))
+                                socket->write(QByteArray(piece, '1'));
+                        });
+                        more->start(pieceEveryMs);
+                        return;
+                    }
                     socket->write(QStringLiteral("HTTP/1.1 %1 Status\r\nContent-Type: text/plain\r\nContent-Length: %2\r\n"
                                                  "Connection: close\r\n\r\n")
                                       .arg(status)
@@ -41,6 +55,8 @@ public:
     int status = 200;
     QByteArray body;
     bool silent = false;
+    int piece = 0;  // > 0: an answer without end, in pieces of this many bytes
+    int pieceEveryMs = 5;
     int requests = 0;
     QByteArray lastRequest;
 
@@ -96,6 +112,32 @@ private slots:
         QTEST(engine.failed(), "failed");
         QCOMPARE(server.requests, 1);
         QVERIFY(server.lastRequest.startsWith("GET / HTTP/1.1\r\n"));
+    }
+
+    // An answer that keeps coming fails, whether it floods past an address's size or drips
+    // slowly enough never to fall idle; before, both kept the request open without end.
+    void anAnswerWithoutEndIsCut_data()
+    {
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<int>("everyMs");
+        QTest::newRow("a flood") << 64 * 1024 << 5;
+        QTest::newRow("a slow drip") << 1 << 100;
+    }
+    void anAnswerWithoutEndIsCut()
+    {
+        QFETCH(int, piece);
+        QFETCH(int, everyMs);
+        ScriptedServer server;
+        server.piece = piece;
+        server.pieceEveryMs = everyMs;
+        PublicIPEngine engine;
+        engine.setEndpoint(server.url());
+        engine.setTimeout(500);
+        QSignalSpy answered(&engine, &PublicIPEngine::answered);
+        engine.start();
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 15000);
+        QVERIFY(engine.failed());
+        QVERIFY(!engine.ip());
     }
 
     void aKnownAddressOutlivesAFailure()

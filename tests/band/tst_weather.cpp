@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <limits>
 
 using Authorization = platform::Location::Authorization;
@@ -29,6 +30,19 @@ public:
                         return;
                     targets_.append(QString::fromLatin1(buffer_.left(buffer_.indexOf("\r\n"))));
                     buffer_.clear();
+                    if (endless_) {
+                        // An answer that never ends: a body promised far larger than any
+                        // forecast, sent a piece at a time for as long as the client reads.
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                      "100000000000\r\n\r\n{\"current\":\"");
+                        auto* more = new QTimer(socket);
+                        connect(more, &QTimer::timeout, socket, [socket] {
+                            if (socket->bytesToWrite() < (1 << 20))
+                                socket->write(QByteArray(64 * 1024, 'x'));
+                        });
+                        more->start(5);
+                        return;
+                    }
                     socket->write("HTTP/1.1 " + status_ + "\r\nContent-Type: application/json\r\nContent-Length: "
                                   + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
                     socket->disconnectFromHost();
@@ -45,8 +59,10 @@ public:
         body_ = body;
     }
     QStringList targets() const { return targets_; }
+    void answerWithoutEnd() { endless_ = true; }
 
 private:
+    bool endless_ = false;
     QTcpServer server_;
     QByteArray buffer_;
     QByteArray status_ = "200 OK";
@@ -191,6 +207,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
         QCOMPARE(engine.temperature(), std::optional<QString>("3°"));
         QCOMPARE(engine.symbolName(), QStringLiteral("cloud.snow"));
+        engine.stop();
+    }
+
+    // An answer that keeps coming is cut once it is past any forecast's size, long before the
+    // request's own time is up.
+    void anAnswerWithoutEndIsCut()
+    {
+        ScriptedServer server;
+        server.answerWithoutEnd();
+        auto* where = platform::FakeLocation::install();
+        WeatherEngine engine;
+        engine.setBaseUrl(server.base());
+        QSignalSpy updated(&engine, &WeatherEngine::updated);
+        QSignalSpy failed(&engine, &WeatherEngine::requestFailed);
+        engine.start();
+        where->deliver({{1, 2}});
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, WeatherEngine::requestTimeoutMs / 2);
+        QCOMPARE(updated.count(), 0);
         engine.stop();
     }
 

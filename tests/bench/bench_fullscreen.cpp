@@ -95,6 +95,8 @@ QStringList fullScreenFigures()
     const Pages pages = deck();
     TileStore::shared().setPages(pages);
     TileStore::shared().setCurrentPage(0);
+    // The store writes the new deck now rather than inside one of the moments measured below.
+    TileStore::shared().flushPendingSave();
     const QImage grab = bench::desktopPicture(kScreen);
 
     QStringList lines;

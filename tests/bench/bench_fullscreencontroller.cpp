@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 #include <vector>
@@ -59,12 +60,18 @@ QStringList fullScreenFigures()
 
     QStringList lines;
     const QImage picture = bench::desktopPicture(kScreen);
-    // The platform's own grab, where it has one (the offscreen one gives an empty picture).
+    // The grab as the application takes it, where the platform has one (the offscreen one gives
+    // an empty picture).
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const double grab = bench::medianMs(5, [&] { (void)screen->grabWindow(0).toImage(); });
+        const FullScreenController::Environment app = FullScreenController::defaultEnvironment();
+        const auto appGrab = app.grab;
+        const FullScreenController::Screen whole = app.screens().value(std::max(0, app.mainScreen()));
+        app.prepareGrab(whole);
+        const double grab = bench::medianMs(5, [&] { (void)appGrab(whole); });
         lines.append(QStringLiteral("full screen: grab of the %1 x %2 screen (%3): %4 ms")
                          .arg(screen->size().width()).arg(screen->size().height())
                          .arg(QGuiApplication::platformName()).arg(grab, 0, 'f', 2));
+        app.releaseGrab();
     }
     const double blur = bench::medianMs(5, [&] { (void)FullScreenVeil::blurredBackdrop(picture); });
     lines.append(QStringLiteral("full screen: blur of a 1440 x 900 grab: %1").arg(bench::againstTarget(blur, kTargetMs)));
@@ -146,6 +153,44 @@ QStringList fullScreenFigures()
                      .arg(bench::againstTarget(cold, kTargetMs), coldParts, realScreen ? "real" : "made-up"));
     lines.append(QStringLiteral("full screen, 3 pages of 12: show() to first frame (%3 grab and blur included), later shows: %1; %2 (last run)")
                      .arg(bench::againstTarget(warm, kTargetMs), warmParts, realScreen ? "real" : "made-up"));
+
+    // What any window of the toolkit takes here for the same: a plain translucent one as large
+    // as the screen, shown full screen and hidden again. The window manager's part of a show
+    // is in it, so the browser's figures are read against this one.
+    if (realScreen) {
+        struct Plain : QWidget {
+            QElapsedTimer timer;
+            double ms = -1;
+            void paintEvent(QPaintEvent*) override
+            {
+                QPainter(this).fillRect(rect(), QColor(24, 24, 28, 200));
+                if (ms < 0)
+                    ms = timer.nsecsElapsed() / 1e6;
+            }
+        } plain;
+        plain.setWindowFlags(Qt::FramelessWindowHint);
+        plain.setAttribute(Qt::WA_TranslucentBackground);
+        plain.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        plain.winId();
+        QList<double> plainRuns;
+        for (int i = 0; i < 6; ++i) {
+            plain.ms = -1;
+            plain.timer.start();
+            plain.showFullScreen();
+            QElapsedTimer limit;
+            limit.start();
+            while (plain.ms < 0 && limit.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            plainRuns.append(plain.ms);
+            plain.hide();
+            idle(300);
+        }
+        const double first = plainRuns.takeFirst();
+        std::sort(plainRuns.begin(), plainRuns.end());
+        lines.append(QStringLiteral("full screen: a plain window of the toolkit on this desktop, show() to first frame: first %1 ms, later %2 ms (for comparison)")
+                         .arg(first, 0, 'f', 2)
+                         .arg(plainRuns[plainRuns.size() / 2], 0, 'f', 2));
+    }
 
     // The fade-in's steps as they come, over several shows: a step held up by the main thread
     // (a repaint of the whole screen, a wait for the blur) is a late frame on screen.

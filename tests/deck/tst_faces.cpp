@@ -484,6 +484,28 @@ private slots:
         QCOMPARE(FaceCache::shared().misses(), 3);
     }
 
+    // Pictures made after a mark go together; those made before stay cached.
+    void spansAreLetGoOfTogether()
+    {
+        FaceCache& faces = FaceCache::shared();
+        const auto draw = [&faces](const QString& key) {
+            faces.picture(key, QSizeF(20, 20), 2, [](QPainter* p) { p->fillRect(0, 0, 20, 20, Qt::red); });
+            return faces.misses();
+        };
+        draw("kept");
+        const quint64 mark = faces.markSpan();
+        draw("span one");
+        const quint64 later = faces.markSpan();
+        draw("span two");
+        faces.dropMadeSince(later);
+        QCOMPARE(faces.count(), 2);
+        faces.dropMadeSince(mark);
+        QCOMPARE(faces.count(), 1);
+        const int misses = faces.misses();
+        QCOMPARE(draw("kept"), misses);
+        QCOMPARE(draw("span one"), misses + 1);
+    }
+
     void refreshTickReloadsCustomPictures()
     {
         const auto url = TileAction::openURL(QStringLiteral("https://example.com"));

@@ -11,6 +11,7 @@
 #include "deck/DeckScene.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
+#include "platform/ScreenGrab.h"
 #include "platform/Services.h"
 #include "platform/WindowSystem.h"
 #include "styles/FullScreenController.h"
@@ -139,6 +140,40 @@ private slots:
     {
         fs().hide();
         QTest::qWait(300);
+    }
+
+    // The picture through shared memory is the screen as the toolkit's own grab sees it: a
+    // one-off segment, the kept one, and a one-off again while a picture still holds the kept one.
+    void sharedGrabMatchesTheToolkits()
+    {
+        fs().hide();
+        QTest::qWait(500);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QRect area = screen->geometry();
+        const auto same = [&](const QImage& ours) {
+            const QImage theirs = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            return !ours.isNull() && ours.size() == area.size() && qAlpha(ours.pixel(5, 5)) == 255 &&
+                   ours.convertToFormat(QImage::Format_RGB32) == theirs;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(same(platform::grabScreenArea(area)), 3000);
+        platform::prepareScreenGrab(area);
+        QImage held;
+        QTRY_VERIFY_WITH_TIMEOUT(same(held = platform::grabScreenArea(area)), 3000);
+        QImage later;
+        QTRY_VERIFY_WITH_TIMEOUT(same(later = platform::grabScreenArea(area)), 3000);
+        QVERIFY(later.constBits() != held.constBits());  // never written into a picture still held
+        held = later = QImage();
+        QVERIFY(same(held = platform::grabScreenArea(area)));
+        held = QImage();
+        platform::releaseScreenGrab();
+        QTRY_VERIFY_WITH_TIMEOUT(same(platform::grabScreenArea(area)), 3000);
+        // Part of the screen, away from its corner.
+        const QRect part(area.x() + 10, area.y() + 20, 200, 100);
+        const QImage piece = platform::grabScreenArea(part);
+        QCOMPARE(piece.size(), part.size());
+        // As the browser had it, for the tests that follow.
+        platform::prepareScreenGrab(area);
     }
 
     void coversTheScreenAndTakesTheKeyboard()

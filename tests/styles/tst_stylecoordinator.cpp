@@ -1,9 +1,11 @@
 #include "deck/EditModeState.h"
+#include "deck/FaceCache.h"
 #include "model/BandModule.h"
 #include "model/DeckSettings.h"
 #include "styles/StyleCoordinator.h"
 #include "support/TestEnvironment.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -213,6 +215,33 @@ private slots:
         f.log.clear();
         f.coordinator.apply(DeckStyle::fullScreen);
         QCOMPARE(f.log, (Log{"panel.endSummon", "folder.close", "panel.hidden", "fullScreen.install", "band.stopAll"}));
+    }
+
+    // The faces a surface style drew go when another style takes over; those drawn before it
+    // (the deck's own) stay, and so do the faces of a style that shows the deck window.
+    void facesOfASurfaceStyleGoWithIt()
+    {
+        FaceCache& faces = FaceCache::shared();
+        faces.clear();
+        const auto draw = [&faces](const QString& key) {
+            faces.picture(key, QSizeF(10, 10), 1, [](QPainter*) {});
+            return faces.misses();
+        };
+        Fixture f;
+        f.startWith(DeckStyle::grid);
+        draw("deck face");
+        f.coordinator.apply(DeckStyle::orbit);
+        const int drawn = draw("orbit face");
+        QCOMPARE(draw("orbit face"), drawn);  // cached while the orbit is the style
+        f.coordinator.apply(DeckStyle::list);
+        QCOMPARE(faces.count(), 1);
+        const int before = faces.misses();
+        QCOMPARE(draw("deck face"), before);
+        QCOMPARE(draw("orbit face"), before + 1);
+        draw("list face");
+        f.coordinator.apply(DeckStyle::fan);
+        QCOMPARE(faces.count(), 3);
+        faces.clear();
     }
 
     void routeEventsFollowTheActiveStyle_data()

@@ -26,6 +26,8 @@ public:
         return select(true);
     }
 
+    void prepare() override { connect(); }
+
 private:
     bool connect()
     {
