@@ -1,9 +1,8 @@
 #include "styles/SurfacePanel.h"
 
-#include "platform/MemoryRelease.h"
-
 #include "app/DesktopPanelController.h"
 #include "deck/DeckScene.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Services.h"
 #include "platform/WindowLevels.h"
 
