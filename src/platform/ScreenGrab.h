@@ -3,7 +3,16 @@
 #include <QImage>
 #include <QRect>
 
+class QScreen;
+
 namespace platform {
+
+// The whole of `screen`, whatever window is on it: through shared memory where the desktop
+// allows it (an X server on this machine, at a scale of 1), else the toolkit's way, which
+// sends the whole picture over the window system's connection. Null without a screen.
+QImage grabScreen(QScreen* screen);
+// prepareScreenGrab() for `screen`, where grabScreen() would use shared memory for it.
+void prepareScreenGrab(QScreen* screen);
 
 // What the screen shows in `area` (in the desktop's pixels), whatever window is there, taken
 // through memory shared with the window system so that no picture of the screen travels

@@ -22,7 +22,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
@@ -45,24 +44,8 @@ FullScreenController::Environment FullScreenController::defaultEnvironment()
     const SurfaceTimers::Scheduler timers = SurfaceTimers::mainThread();
     env.schedule = timers.schedule;
     env.cancel = timers.cancel;
-    env.grab = [](const Screen& screen) {
-        if (!screen.screen)
-            return QImage();
-        // Through shared memory where the desktop allows it: the toolkit's way sends the whole
-        // picture over the window system's connection, about ten times slower.
-        if (screen.screen->devicePixelRatio() == 1.0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
-            QImage shared = platform::grabScreenArea(screen.screen->geometry());
-            if (!shared.isNull())
-                return shared;
-        }
-        // The whole screen, whatever window is on it (0: the root).
-        return screen.screen->grabWindow(0).toImage();
-    };
-    env.prepareGrab = [](const Screen& screen) {
-        if (screen.screen && screen.screen->devicePixelRatio() == 1.0 &&
-            QGuiApplication::platformName() == QLatin1String("xcb"))
-            platform::prepareScreenGrab(screen.screen->geometry());
-    };
+    env.grab = [](const Screen& screen) { return platform::grabScreen(screen.screen); };
+    env.prepareGrab = [](const Screen& screen) { platform::prepareScreenGrab(screen.screen); };
     env.releaseGrab = &platform::releaseScreenGrab;
     env.activate = [](const TileAddress& address) { TileActivation::activate(address, FolderHost::fullScreen); };
     return env;

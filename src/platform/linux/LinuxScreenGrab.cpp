@@ -1,6 +1,10 @@
 #include "platform/ScreenGrab.h"
 #include "platform/linux/XConnection.h"
 
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -143,7 +147,33 @@ bool copyScreen(Segment* segment, const QRect& area)
     return taken;
 }
 
+// Whether grabScreen() takes `screen` through shared memory: it grabs in the desktop's own
+// pixels, which are the screen's points only at a scale of 1.
+bool sharedGrabFits(const QScreen* screen)
+{
+    return screen && screen->devicePixelRatio() == 1.0 && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 }  // namespace
+
+QImage grabScreen(QScreen* screen)
+{
+    if (!screen)
+        return {};
+    if (sharedGrabFits(screen)) {
+        QImage shared = grabScreenArea(screen->geometry());
+        if (!shared.isNull())
+            return shared;
+    }
+    // 0: the root window.
+    return screen->grabWindow(0).toImage();
+}
+
+void prepareScreenGrab(QScreen* screen)
+{
+    if (sharedGrabFits(screen))
+        prepareScreenGrab(screen->geometry());
+}
 
 void prepareScreenGrab(const QRect& area)
 {
