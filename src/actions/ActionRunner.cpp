@@ -6,12 +6,12 @@
 #include "actions/MusicBridge.h"
 #include "actions/NowPlayingModel.h"
 #include "actions/ShortcutsBridge.h"
+#include "actions/StyleRouter.h"
 #include "platform/Log.h"
 #include "platform/ProcessUtil.h"
 #include "actions/SystemActionRunner.h"
 #include "platform/Services.h"
 #include "platform/Workspace.h"
-#include "styles/StyleCoordinator.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -120,6 +120,13 @@ void runScene(const QList<TileAction>& steps)
     });
 }
 
+// The surface or summoned deck a tile ran from goes away.
+void dismissSurfaces()
+{
+    if (StyleRouter* router = StyleRouter::shared())
+        router->handle(RouteEvent::dismiss);
+}
+
 void copyToClipboard(const QString& text)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -185,13 +192,13 @@ void run(const std::optional<TileAction>& action)
     if (!action || action->isFolder())
         return;
     execute(*action);
-    StyleCoordinator::shared().handle(RouteEvent::dismiss);
+    dismissSurfaces();
 }
 
 void runShortcut(const QString& name, const QList<QUrl>& inputs)
 {
     ShortcutsBridge::runInBackground(name, inputs);
-    StyleCoordinator::shared().handle(RouteEvent::dismiss);
+    dismissSurfaces();
 }
 
 bool sceneInFlight()

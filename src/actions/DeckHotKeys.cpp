@@ -3,11 +3,11 @@
 #include "actions/ActionRunner.h"
 #include "actions/HotKeyCenter.h"
 #include "actions/MouseTrigger.h"
+#include "actions/StyleRouter.h"
 #include "model/DeckOptions.h"
 #include "model/DeckSettings.h"
 #include "model/KeyCombo.h"
 #include "model/TileStore.h"
-#include "styles/StyleCoordinator.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -18,9 +18,18 @@ namespace {
 DeckHotKeys::Actions& actions()
 {
     static DeckHotKeys::Actions current{
-        [] { StyleCoordinator::shared().handle(RouteEvent::toggle); },
-        [](DeckStyle style) { StyleCoordinator::shared().popOut(style); },
-        [](const TileAddress& address) { StyleCoordinator::shared().openFolder(address); },
+        [] {
+            if (StyleRouter* router = StyleRouter::shared())
+                router->handle(RouteEvent::toggle);
+        },
+        [](DeckStyle style) {
+            if (StyleRouter* router = StyleRouter::shared())
+                router->popOut(style);
+        },
+        [](const TileAddress& address) {
+            if (StyleRouter* router = StyleRouter::shared())
+                router->openFolder(address);
+        },
         [](const TileAction& action) { ActionRunner::run(action); },
     };
     return current;

@@ -5,6 +5,7 @@
 #include "actions/TileStateProvider.h"
 #include "actions/WindowSnap.h"
 #include "app/DesktopPanelController.h"
+#include "app/HookWiring.h"
 #include "app/SingleInstance.h"
 #include "band/AccessoryBandView.h"
 #include "band/BandCustomizeWindow.h"
@@ -164,12 +165,14 @@ void AppDelegate::setShareAction(std::function<void()> share)
 
 void AppDelegate::wireServices()
 {
+    HookWiring::install();
     TileStore::shared();
     // Tiles whose symbol came from the picker's catalogue draw from the first frame.
     SymbolCatalog::installSymbols();
     DesktopPanelController::connectStyleCoordinator(StyleCoordinator::shared());
-    BandEngines::installHooks(StyleCoordinator::shared());
+    StyleCoordinator::shared().setBandHooks(BandEngines::hooks());
     AccessoryBandView::installInDeck();
+    DesktopPanelController::shared().setMeasure(&AccessoryBandView::panelSize);
     DeckView::setShareAction([] { shared().shareDeckImage(); });
     StyleSurfaceMenu::setOpenSettings([] { SettingsWindowController::show(); });
     RailView::setBandFactory([](RailEdge edge) -> QGraphicsItem* {

@@ -8,6 +8,7 @@
 #include "deck/PageFlip.h"
 #include "deck/PanelChromeState.h"
 #include "deck/PanelRootView.h"
+#include "deck/ScreenSpace.h"
 #include "model/DeckSettings.h"
 #include "model/StarterPage.h"
 #include "model/TileStore.h"
@@ -213,30 +214,14 @@ double DesktopPanelController::collapsedSide(double tileSide)
 
 // --- screens ---------------------------------------------------------------------------------
 
-namespace {
-
-// y-up coordinates are measured from the bottom edge of the primary screen.
-double baseline()
-{
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return 0;
-    const QRect g = primary->geometry();
-    return g.y() + g.height();
-}
-
-}  // namespace
-
 QRect DesktopPanelController::toQt(const QRectF& frame)
 {
-    const double top = baseline() - (frame.y() + frame.height());
-    return QRect(int(std::lround(frame.x())), int(std::lround(top)), int(std::lround(frame.width())),
-                 int(std::lround(frame.height())));
+    return ScreenSpace::toQt(frame);
 }
 
-QRectF DesktopPanelController::fromQt(const QRect& g)
+QRectF DesktopPanelController::fromQt(const QRect& geometry)
 {
-    return QRectF(g.x(), baseline() - (g.y() + g.height()), g.width(), g.height());
+    return ScreenSpace::fromQt(geometry);
 }
 
 QList<DesktopPanelController::Screen> DesktopPanelController::currentScreens()

@@ -1,6 +1,6 @@
 #include "band/AccessoryBandView.h"
 
-#include "app/DesktopPanelController.h"
+#include "actions/StyleRouter.h"
 #include "deck/DeckLayout.h"
 #include "deck/DeckView.h"
 
@@ -13,7 +13,6 @@
 #include "deck/DeckScene.h"
 #include "model/DeckOptions.h"
 #include "model/DeckSettings.h"
-#include "styles/StyleCoordinator.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QMenu>
@@ -36,14 +35,16 @@ QList<BandModule> AccessoryBandView::liveVisibleModules()
 void AccessoryBandView::installInDeck()
 {
     DeckView::setBandSlot(&AccessoryBandView::make);
-    // The panel takes the size a deck built now would have (the list's height in the list
-    // style); the strip adds its row.
-    DesktopPanelController::shared().setMeasure([] {
-        DeckLayout::Metrics metrics = DeckView::currentMetrics();
-        if (DeckSettings::shared().showBand())
-            metrics.bandHeight = BandLayout::stripHeight;
-        return DeckLayout::fittingSize(metrics);
-    });
+}
+
+QSizeF AccessoryBandView::panelSize()
+{
+    // The size a deck built now would have (the list's height in the list style); the strip
+    // adds its row.
+    DeckLayout::Metrics metrics = DeckView::currentMetrics();
+    if (DeckSettings::shared().showBand())
+        metrics.bandHeight = BandLayout::stripHeight;
+    return DeckLayout::fittingSize(metrics);
 }
 
 AccessoryBandView::Engines AccessoryBandView::defaultEngines()
@@ -57,11 +58,11 @@ AccessoryBandView::Engines AccessoryBandView::defaultEngines()
 }
 
 AccessoryBandView::AccessoryBandView(double deckWidth, QGraphicsItem* parent)
-    : AccessoryBandView(deckWidth, defaultEngines(), &StyleCoordinator::shared(), parent)
+    : AccessoryBandView(deckWidth, defaultEngines(), StyleRouter::shared(), parent)
 {
 }
 
-AccessoryBandView::AccessoryBandView(double deckWidth, Engines engines, StyleCoordinator* styles,
+AccessoryBandView::AccessoryBandView(double deckWidth, Engines engines, StyleRouter* styles,
                                      QGraphicsItem* parent)
     : QGraphicsObject(parent), deckWidth_(deckWidth), engines_(std::move(engines)), styles_(styles)
 {
@@ -72,10 +73,12 @@ AccessoryBandView::AccessoryBandView(double deckWidth, Engines engines, StyleCoo
         rebuild();
         resync();
     });
-    connect(styles_, &StyleCoordinator::activeChanged, this, [this] {
-        if (shown_ && !removed_ && deckWindowActive())
-            startBand();
-    });
+    if (styles_) {
+        connect(styles_, &StyleRouter::activeChanged, this, [this] {
+            if (shown_ && !removed_ && deckWindowActive())
+                startBand();
+        });
+    }
     if (scene())
         shown();
 }
@@ -161,7 +164,8 @@ bool AccessoryBandView::isStatic() const
 
 bool AccessoryBandView::deckWindowActive() const
 {
-    return DeckStyles::usesDeckWindow(styles_->active());
+    // Without a coordinator the style is the grid, as a coordinator starts.
+    return DeckStyles::usesDeckWindow(styles_ ? styles_->active() : DeckStyle::grid);
 }
 
 void AccessoryBandView::shown()

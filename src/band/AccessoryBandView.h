@@ -1,13 +1,14 @@
 #pragma once
 
-#include "band/BandModule.h"
+#include "model/BandModule.h"
 
 #include <QGraphicsObject>
 #include <QList>
+#include <QSizeF>
 #include <functional>
 
 class BandModuleView;
-class StyleCoordinator;
+class StyleRouter;
 
 // The accessory band under the tiles of the grid and list decks: one row of band cells fitted
 // to a page's width. While the grid or list is on screen it starts and stops the band engines;
@@ -28,15 +29,18 @@ public:
     static Engines defaultEngines();
 
     // `deckWidth`: the width of one page of tiles. The strip is shown once it is in a scene.
+    // `styles`: the style coordinator it follows; by default the shared one.
     explicit AccessoryBandView(double deckWidth, QGraphicsItem* parent = nullptr);
-    AccessoryBandView(double deckWidth, Engines engines, StyleCoordinator* styles, QGraphicsItem* parent = nullptr);
+    AccessoryBandView(double deckWidth, Engines engines, StyleRouter* styles, QGraphicsItem* parent = nullptr);
     ~AccessoryBandView() override;
 
     // The desktop deck's band slot: a strip `width` wide under `parent`.
     static QGraphicsItem* make(double width, QGraphicsItem* parent) { return new AccessoryBandView(width, parent); }
-    // At launch, before the panel is first shown: puts the strip in the desktop deck's band slot
-    // and sizes the panel for it while the band is on.
+    // At launch, before the panel is first shown: puts the strip in the desktop deck's band slot.
     static void installInDeck();
+    // The size of the desktop deck with its strip while the band is on: what the panel measures
+    // once the strip is in the deck.
+    static QSizeF panelSize();
 
     double deckWidth() const { return deckWidth_; }
     void setDeckWidth(double width);
@@ -70,7 +74,7 @@ private:
 
     double deckWidth_;
     Engines engines_;
-    StyleCoordinator* styles_;
+    StyleRouter* styles_;
     QList<BandModuleView*> cells_;
     bool shown_ = false;
     bool removed_ = false;

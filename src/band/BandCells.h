@@ -1,7 +1,7 @@
 #pragma once
 
-#include "band/BandModule.h"
 #include "deck/SceneAccess.h"
+#include "model/BandModule.h"
 
 #include <QColor>
 #include <QGraphicsObject>

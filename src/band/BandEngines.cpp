@@ -11,7 +11,6 @@
 #include "band/VitalsFastEngine.h"
 #include "band/VitalsSlowEngine.h"
 #include "band/WeatherEngine.h"
-#include "styles/StyleCoordinator.h"
 
 namespace BandEngines {
 namespace {
@@ -70,7 +69,7 @@ void stopAll()
     KeepAwakeEngine::shared().releaseIfOn();
 }
 
-void installHooks(StyleCoordinator& coordinator)
+BandHooks hooks()
 {
     BandHooks hooks;
     hooks.refreshMicMute = [] { MicMuteEngine::shared().refresh(); };
@@ -80,7 +79,7 @@ void installHooks(StyleCoordinator& coordinator)
         return BandModules::compactShown(modules, maxButtons, showBand);
     };
     hooks.stripVisible = [] { return AccessoryBandView::liveVisibleModules(); };
-    coordinator.setBandHooks(std::move(hooks));
+    return hooks;
 }
 
 }  // namespace BandEngines

@@ -1,10 +1,20 @@
 #pragma once
 
-#include "band/BandModule.h"
+#include "model/BandModule.h"
 
 #include <QList>
+#include <functional>
 
-class StyleCoordinator;
+// The accessory band's engines as the style coordinator drives them (its band hooks).
+struct BandHooks {
+    std::function<void()> refreshMicMute;
+    std::function<void(const QList<BandModule>& modules)> sync;
+    std::function<void()> stopAll;
+    // The modules a compact band shows out of `modules`, at most `maxButtons` buttons.
+    std::function<QList<BandModule>(const QList<BandModule>& modules, int maxButtons, bool showBand)> compactShown;
+    // The modules the band strip under the desktop panel shows now; empty without a strip.
+    std::function<QList<BandModule>()> stripVisible;
+};
 
 // Decides which band engines run: each runs only while a module that shows its data is on
 // screen. Main thread only.
@@ -17,7 +27,7 @@ void sync(const QList<BandModule>& shown);
 // Stops every polling engine and the clock, and gives back the keep-awake lock.
 void stopAll();
 
-// Points the coordinator's band hooks at these engines.
-void installHooks(StyleCoordinator& coordinator);
+// The coordinator's band hooks pointed at these engines; start-up hands them to it.
+BandHooks hooks();
 
 }  // namespace BandEngines

@@ -9,7 +9,6 @@
 #include "deck/TileTooltipView.h"
 #include "model/StarterPage.h"
 #include "model/TileStore.h"
-#include "sync/DeckCommands.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -28,6 +27,12 @@ QFont deckFont(double size, QFont::Weight weight)
     font.setPixelSize(qMax(1, qRound(size)));
     font.setWeight(weight);
     return font;
+}
+
+std::function<void(int)>& renamePage()
+{
+    static std::function<void(int)> rename;
+    return rename;
 }
 
 QColor white(double opacity)
@@ -330,6 +335,11 @@ QAccessible::State PageDot::accessibleState() const
     return state;
 }
 
+void PageDot::setRenamePage(std::function<void(int index)> rename)
+{
+    renamePage() = std::move(rename);
+}
+
 void PageDot::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
     QMenu menu;
@@ -337,7 +347,10 @@ void PageDot::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
     const int index = index_;
     if (menu.exec(event->screenPos()) == rename) {
         // After the menu has gone, so the dialog does not run inside its event loop.
-        QTimer::singleShot(0, qApp, [index] { DeckCommands::renamePage(index); });
+        QTimer::singleShot(0, qApp, [index] {
+            if (renamePage())
+                renamePage()(index);
+        });
     }
     event->accept();
 }

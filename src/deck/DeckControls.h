@@ -129,6 +129,9 @@ class PageDot : public DeckControl {
 
 public:
     explicit PageDot(int index, QGraphicsItem* parent = nullptr);
+    // What the menu's "Rename Page…" runs: the page commands' dialog, which start-up installs.
+    // Empty does nothing.
+    static void setRenamePage(std::function<void(int index)> rename);
     int index() const { return index_; }
     // The dot's padded frame in the deck's tooltip space; empty while not in a deck.
     QRectF frameInDeck() const;

@@ -1,5 +1,7 @@
 #include "deck/DeckView.h"
 
+#include "actions/StyleRouter.h"
+#include "deck/CommandUi.h"
 #include "deck/DeckControls.h"
 #include "deck/DeckGlass.h"
 #include "deck/DeckScene.h"
@@ -18,9 +20,6 @@
 #include "model/TileStore.h"
 #include "platform/Motion.h"
 #include "platform/UserDefaults.h"
-#include "styles/ListStyleView.h"
-#include "styles/StyleCoordinator.h"
-#include "sync/CommandUi.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGuiApplication>
@@ -36,6 +35,12 @@ namespace {
 DeckView::BandSlot& bandSlot()
 {
     static DeckView::BandSlot slot;
+    return slot;
+}
+
+DeckView::ListSlot& listSlot()
+{
+    static DeckView::ListSlot slot;
     return slot;
 }
 
@@ -118,16 +123,22 @@ void DeckView::setShareAction(std::function<void()> share)
     shareAction() = std::move(share);
 }
 
+void DeckView::setListSlot(ListSlot slot)
+{
+    listSlot() = std::move(slot);
+}
+
 bool DeckView::showsList()
 {
-    return StyleCoordinator::shared().active() == DeckStyle::list && !EditModeState::shared().isEditing();
+    const StyleRouter* styles = StyleRouter::shared();
+    return listSlot().make && styles && styles->active() == DeckStyle::list && !EditModeState::shared().isEditing();
 }
 
 DeckLayout::Metrics DeckView::currentMetrics()
 {
     DeckLayout::Metrics metrics = DeckLayout::Metrics::current();
     if (showsList())
-        metrics.listHeight = ListStyleView::height(int(TileStore::shared().pages().size()), metrics.columns * metrics.rows);
+        metrics.listHeight = listSlot().height(int(TileStore::shared().pages().size()), metrics.columns * metrics.rows);
     return metrics;
 }
 
@@ -203,7 +214,8 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
             StarterHint::dismiss();
         applyStyle();
     });
-    connect(&StyleCoordinator::shared(), &StyleCoordinator::activeChanged, this, &DeckView::applyStyle);
+    if (StyleRouter* styles = StyleRouter::shared())
+        connect(styles, &StyleRouter::activeChanged, this, &DeckView::applyStyle);
     connect(&TileHoverState::shared(), &TileHoverState::tipChanged, this, &DeckView::tipChanged);
     connect(&EditModeState::shared(), &EditModeState::dragSourceIndexChanged, this, &DeckView::dragChanged);
     connect(&EditModeState::shared(), &EditModeState::dragLocationChanged, this, &DeckView::dragChanged);
@@ -222,15 +234,14 @@ void DeckView::applyStyle()
     if (list != (list_ != nullptr))
         dropTip();
     if (list && !list_) {
-        list_ = new ListStyleView(metrics_.pageWidth(), metrics_.columns * metrics_.rows, this);
+        list_ = listSlot().make(metrics_.pageWidth(), metrics_.columns * metrics_.rows, this, [this] { applyStyle(); });
         list_->setPos(pad, pad);
-        connect(list_, &ListStyleView::heightChanged, this, &DeckView::applyStyle);
     } else if (!list && list_) {
         delete list_;
         list_ = nullptr;
     }
     pageArea_->setVisible(!list);
-    metrics_.listHeight = list ? ListStyleView::height(int(TileStore::shared().pages().size()), metrics_.columns * metrics_.rows) : 0;
+    metrics_.listHeight = list ? listSlot().height(int(TileStore::shared().pages().size()), metrics_.columns * metrics_.rows) : 0;
     const QSizeF size = DeckLayout::fittingSize(metrics_);
     if (size != size_) {
         prepareGeometryChange();

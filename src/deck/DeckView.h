@@ -10,7 +10,6 @@
 
 class DeckGlassItem;
 class FolderGridView;
-class ListStyleView;
 class PageGridView;
 class SpringAnimator;
 class TileTooltipView;
@@ -29,6 +28,17 @@ public:
     // is built; its height then joins the deck's size.
     using BandSlot = std::function<QGraphicsItem*(double width, QGraphicsItem* parent)>;
     static void setBandSlot(BandSlot slot);
+    // The list style's view, shown in place of the pages and their strip: `make` builds it
+    // `width` wide for `perPage` slots a page under `parent`, to call `heightChanged` whenever
+    // its height changes; `height` is the height it takes for `pages` pages. The list lives above
+    // the deck, so start-up installs it; without it the deck always shows its pages.
+    struct ListSlot {
+        std::function<QGraphicsObject*(double width, int perPage, QGraphicsItem* parent,
+                                       std::function<void()> heightChanged)>
+            make;
+        std::function<double(int pages, int perPage)> height;
+    };
+    static void setListSlot(ListSlot slot);
     // "Share Deck as Image…": what the style coordinator's share does; empty does nothing.
     static void setShareAction(std::function<void()> share);
     // Adds items at the end of the deck's menu each time it is built (the application's own
@@ -57,7 +67,7 @@ public:
     // What is showing, for tests and tools.
     QList<PageGridView*> pages() const { return pages_; }
     FolderGridView* folderGrid() const { return folderGrid_; }
-    ListStyleView* list() const { return list_; }
+    QGraphicsObject* list() const { return list_; }
     QGraphicsObject* strip() const { return strip_; }
     TileTooltipView* tooltip() const { return tooltip_; }
     bool ghostVisible() const;
@@ -90,7 +100,7 @@ private:
     DeckGlassItem* background_ = nullptr;
     DeckGlassItem* edge_ = nullptr;
     QGraphicsObject* pageArea_ = nullptr;
-    ListStyleView* list_ = nullptr;
+    QGraphicsObject* list_ = nullptr;
     QList<PageGridView*> pages_;
     QList<SpringAnimator*> pageSprings_;
     QTimer* pageBuilder_ = nullptr;

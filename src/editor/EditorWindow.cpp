@@ -1,10 +1,10 @@
 #include "editor/EditorWindow.h"
 
-#include "actions/TileActivation.h"
 #include "deck/DeckColor.h"
 #include "deck/IconResolver.h"
 #include "deck/PhosphorFont.h"
 #include "deck/SystemSymbols.h"
+#include "deck/TileActivation.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorPreviews.h"
 #include "editor/SceneStepList.h"

@@ -1,11 +1,11 @@
 #include "settings/GeneralTab.h"
 
-#include "app/ShortcutsWindowController.h"
 #include "model/DeckSettings.h"
 #include "platform/Services.h"
 #include "platform/WindowSystem.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsHooks.h"
+#include "settings/ShortcutsWindowController.h"
 #include "sync/DeckCommands.h"
 
 #include <QGuiApplication>

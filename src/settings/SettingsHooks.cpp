@@ -1,14 +1,16 @@
 #include "settings/SettingsHooks.h"
 
-#include "app/DesktopPanelController.h"
 #include "deck/ChameleonEngine.h"
 #include "deck/DealEngine.h"
+#include "deck/PanelWindow.h"
+#include "deck/ScreenSpace.h"
 #include "styles/StyleCoordinator.h"
 #include "styles/SurfaceServices.h"
 
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace SettingsHooks {
 
@@ -72,18 +74,18 @@ Panel panel()
     if (hooks().panel.hasWindow)
         return hooks().panel;
     Panel real;
-    real.hasWindow = [] { return DesktopPanelController::shared().window() != nullptr; };
-    real.expandedSize = [] { return DesktopPanelController::shared().expandedSize(); };
+    real.hasWindow = [] { return PanelWindow::window() != nullptr; };
+    real.expandedSize = [] { return PanelWindow::expandedSize(); };
     real.frame = [] {
-        QWidget* window = DesktopPanelController::shared().window();
-        return window ? DesktopPanelController::fromQt(window->geometry()) : QRectF();
+        QWidget* window = PanelWindow::window();
+        return window ? ScreenSpace::fromQt(window->geometry()) : QRectF();
     };
     // Placed at once: the expanded frame is stored from where the window then stands.
     real.setFrame = [](const QRectF& frame) {
-        if (QWidget* window = DesktopPanelController::shared().window())
-            window->setGeometry(DesktopPanelController::toQt(frame));
+        if (QWidget* window = PanelWindow::window())
+            window->setGeometry(ScreenSpace::toQt(frame));
     };
-    real.saveExpandedFrame = [] { DesktopPanelController::shared().saveExpandedFrame(); };
+    real.saveExpandedFrame = [] { PanelWindow::saveExpandedFrame(); };
     return real;
 }
 
@@ -141,5 +143,5 @@ std::optional<QRectF> mainVisibleFrame()
     QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return std::nullopt;
-    return DesktopPanelController::fromQt(primary->availableGeometry());
+    return ScreenSpace::fromQt(primary->availableGeometry());
 }

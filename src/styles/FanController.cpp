@@ -1,11 +1,11 @@
 #include "styles/FanController.h"
 
-#include "app/DesktopPanelController.h"
-#include "band/BandModule.h"
 #include "deck/DeckScene.h"
 #include "deck/FolderState.h"
 #include "deck/PageFlip.h"
+#include "deck/ScreenSpace.h"
 #include "deck/TileHoverState.h"
+#include "model/BandModule.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/MemoryRelease.h"
@@ -31,11 +31,11 @@ FanController::Environment FanController::desktopEnvironment()
         QScreen* screen = SurfaceScreens::surfaceScreen(DeckSettings::shared().fanDisplay());
         if (!screen)
             return std::nullopt;
-        return DesktopPanelController::fromQt(screen->availableGeometry());
+        return ScreenSpace::fromQt(screen->availableGeometry());
     };
     env.pointer = [] {
         const QPoint p = QCursor::pos();
-        return DesktopPanelController::fromQt(QRect(p.x(), p.y(), 0, 0)).topLeft();
+        return ScreenSpace::fromQt(QRect(p.x(), p.y(), 0, 0)).topLeft();
     };
     env.now = [] {
         static QElapsedTimer clock;

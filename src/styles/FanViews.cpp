@@ -1,7 +1,5 @@
 #include "styles/FanViews.h"
 
-#include "actions/TileActivation.h"
-#include "actions/TileContextMenu.h"
 #include "band/CompactBand.h"
 #include "deck/DeckScene.h"
 #include "deck/EditModeState.h"
@@ -10,6 +8,8 @@
 #include "deck/FolderViews.h"
 #include "deck/Materials.h"
 #include "deck/Spring.h"
+#include "deck/TileActivation.h"
+#include "deck/TileContextMenu.h"
 #include "deck/TileFaces.h"
 #include "styles/StyleSurfaceMenu.h"
 #include "styles/StyleTileView.h"

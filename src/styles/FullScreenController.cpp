@@ -1,9 +1,9 @@
 #include "styles/FullScreenController.h"
 
-#include "actions/TileActivation.h"
-#include "app/DesktopPanelController.h"
 #include "deck/DeckScene.h"
 #include "deck/FolderState.h"
+#include "deck/ScreenSpace.h"
+#include "deck/TileActivation.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/DesktopPicture.h"
@@ -37,7 +37,7 @@ FullScreenController::Environment FullScreenController::defaultEnvironment()
     env.screens = [] {
         QList<Screen> out;
         for (QScreen* screen : QGuiApplication::screens())
-            out.append({DesktopPanelController::fromQt(screen->geometry()), screen});
+            out.append({ScreenSpace::fromQt(screen->geometry()), screen});
         return out;
     };
     env.mainScreen = &SurfaceScreens::primaryIndex;

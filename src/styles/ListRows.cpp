@@ -1,8 +1,5 @@
 #include "styles/ListRows.h"
 
-#include "actions/TileActivation.h"
-#include "actions/TileContextMenu.h"
-#include "actions/TileDrop.h"
 #include "deck/DeckScene.h"
 #include "deck/DockBadges.h"
 #include "deck/EditModeState.h"
@@ -10,6 +7,9 @@
 #include "deck/FolderState.h"
 #include "deck/Materials.h"
 #include "deck/Spring.h"
+#include "deck/TileActivation.h"
+#include "deck/TileContextMenu.h"
+#include "deck/TileDrop.h"
 #include "deck/TileFaces.h"
 #include "deck/TileMouseLayer.h"
 #include "deck/UnreadBadge.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actions/ShortcutDropCue.h"
 #include "deck/DeckControls.h"
+#include "deck/ShortcutDropCue.h"
 #include "model/PageEntry.h"
 
 #include <QFont>

@@ -1,10 +1,10 @@
 #include "styles/OrbitController.h"
 
-#include "app/DesktopPanelController.h"
 #include "deck/DeckScene.h"
 #include "deck/FolderState.h"
 #include "deck/FolderViews.h"
 #include "deck/PageFlip.h"
+#include "deck/ScreenSpace.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/DesktopPicture.h"
@@ -29,8 +29,8 @@ OrbitController::Environment OrbitController::defaultEnvironment()
     env.screens = [] {
         QList<Screen> out;
         for (QScreen* screen : QGuiApplication::screens())
-            out.append({DesktopPanelController::fromQt(screen->geometry()),
-                        DesktopPanelController::fromQt(screen->availableGeometry()), screen});
+            out.append({ScreenSpace::fromQt(screen->geometry()),
+                        ScreenSpace::fromQt(screen->availableGeometry()), screen});
         return out;
     };
     env.mainScreen = &SurfaceScreens::primaryIndex;

@@ -1,12 +1,12 @@
 #include "styles/RailController.h"
 
-#include "app/DesktopPanelController.h"
-#include "band/BandModule.h"
 #include "deck/DeckScene.h"
 #include "deck/FolderState.h"
 #include "deck/FolderViews.h"
 #include "deck/Materials.h"
 #include "deck/PageFlip.h"
+#include "deck/ScreenSpace.h"
+#include "model/BandModule.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/MemoryRelease.h"
@@ -30,7 +30,7 @@ RailController::Environment RailController::defaultEnvironment()
         const QScreen* screen = SurfaceScreens::surfaceScreen(DeckSettings::shared().railDisplay());
         if (!screen)
             return std::nullopt;
-        return DesktopPanelController::fromQt(screen->availableGeometry());
+        return ScreenSpace::fromQt(screen->availableGeometry());
     };
     const SurfaceTimers::Scheduler timers = SurfaceTimers::mainThread();
     env.schedule = timers.schedule;
@@ -288,7 +288,7 @@ bool RailController::eventFilter(QObject* watched, QEvent* event)
         // The window manager may place the window its own way as it maps it: ours goes back to
         // where the layout says.
         if (panel_ && watched == panel_.data() && !frame_.isEmpty()
-            && panel_->geometry().topLeft() != DesktopPanelController::toQt(frame_).topLeft()) {
+            && panel_->geometry().topLeft() != ScreenSpace::toQt(frame_).topLeft()) {
             QMetaObject::invokeMethod(this, [this] {
                 if (panel_)
                     panel_->setFrame(frame_);

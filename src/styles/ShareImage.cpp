@@ -1,9 +1,10 @@
 #include "styles/ShareImage.h"
 
-#include "app/DesktopPanelController.h"
 #include "deck/DeckScene.h"
 #include "deck/DeckView.h"
 #include "deck/Materials.h"
+#include "deck/PanelWindow.h"
+#include "deck/ScreenSpace.h"
 #include "platform/DesktopPicture.h"
 #include "platform/FileAccess.h"
 #include "platform/FileManager.h"
@@ -168,7 +169,7 @@ std::optional<ShareShot> ShareImage::shotFor(DeckStyle style)
 
 std::optional<ShareShot> ShareImage::deckShot()
 {
-    const QWidget* window = DesktopPanelController::shared().window();
+    const QWidget* window = PanelWindow::window();
     if (!window)
         return std::nullopt;
     QScreen* screen = window->screen();
@@ -183,7 +184,7 @@ std::optional<ShareShot> ShareImage::deckShot()
     }
     if (size.isEmpty())
         return std::nullopt;
-    const QRectF panel = DesktopPanelController::fromQt(window->geometry());
+    const QRectF panel = ScreenSpace::fromQt(window->geometry());
     ShareShot shot;
     shot.makeView = [] { return static_cast<QGraphicsItem*>(new DeckView); };
     shot.size = size;
@@ -269,7 +270,7 @@ ShareImage::Backdrop ShareImage::backdropFor(const ShareShot& shot)
     Backdrop backdrop;
     backdrop.behind = shot.frame.adjusted(-m, -m, m, m);
     if (shot.screen)
-        backdrop.screenFrame = DesktopPanelController::fromQt(shot.screen->geometry());
+        backdrop.screenFrame = ScreenSpace::fromQt(shot.screen->geometry());
     backdrop.scale = scaleFor(canvas);
     backdrop.pixels = pixelsFor(canvas, backdrop.scale);
     return backdrop;

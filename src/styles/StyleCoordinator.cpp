@@ -27,10 +27,12 @@ bool ask(const F& f)
 StyleCoordinator& StyleCoordinator::shared()
 {
     static StyleCoordinator instance;
+    static const bool routed = (StyleRouter::setShared(&instance), true);
+    Q_UNUSED(routed);
     return instance;
 }
 
-StyleCoordinator::StyleCoordinator(QObject* parent) : QObject(parent)
+StyleCoordinator::StyleCoordinator(QObject* parent) : StyleRouter(parent)
 {
     editMode_.isEditing = [] { return EditModeState::shared().isEditing(); };
     editMode_.setEditing = [](bool editing) { EditModeState::shared().setIsEditing(editing); };
@@ -42,6 +44,12 @@ StyleCoordinator::StyleCoordinator(QObject* parent) : QObject(parent)
     };
     folders_.open = [](const TileAddress& address, FolderHost host) { FolderState::shared().open(address, host); };
     folders_.close = [] { FolderState::shared().close(); };
+}
+
+StyleCoordinator::~StyleCoordinator()
+{
+    if (StyleRouter::shared() == this)
+        StyleRouter::setShared(nullptr);
 }
 
 FolderHost StyleCoordinator::folderHost(DeckStyle style)

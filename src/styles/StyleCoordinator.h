@@ -1,7 +1,9 @@
 #pragma once
 
-#include "band/BandModule.h"
+#include "actions/StyleRouter.h"
+#include "band/BandEngines.h"
 #include "deck/FolderState.h"
+#include "model/BandModule.h"
 #include "model/DeckOptions.h"
 #include "model/Tile.h"
 #include "styles/StyleSurface.h"
@@ -11,9 +13,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-
-// What asks the coordinator to bring the deck up, put it away, or react to a tile that ran.
-enum class RouteEvent { toggle, show, dismiss };
 
 // The desktop panel (grid and list styles) as the coordinator drives it. Every member may be
 // left empty: an empty action does nothing, an empty question answers false.
@@ -46,34 +45,24 @@ struct FolderHooks {
     std::function<void()> close;
 };
 
-// The accessory band's engines.
-struct BandHooks {
-    std::function<void()> refreshMicMute;
-    std::function<void(const QList<BandModule>& modules)> sync;
-    std::function<void()> stopAll;
-    // The modules a compact band shows out of `modules`, at most `maxButtons` buttons.
-    std::function<QList<BandModule>(const QList<BandModule>& modules, int maxButtons, bool showBand)> compactShown;
-    // The modules the band strip under the desktop panel shows now; empty without a strip.
-    std::function<QList<BandModule>()> stripVisible;
-};
-
 // Decides how the deck is on screen: the desktop panel for grid and list, or one of the
 // registered pop-up surfaces. Main thread only.
-class StyleCoordinator : public QObject {
+class StyleCoordinator : public StyleRouter {
     Q_OBJECT
-    Q_PROPERTY(DeckStyle active READ active NOTIFY activeChanged)
     Q_PROPERTY(bool showsTiles READ showsTiles)
 
 public:
+    // Made on first use, and from then on the shared style router too.
     static StyleCoordinator& shared();
     // The surface that shows a folder opened while `style` is active.
     static FolderHost folderHost(DeckStyle style);
 
     // The run uses shared(); tests make their own.
     explicit StyleCoordinator(QObject* parent = nullptr);
+    ~StyleCoordinator() override;
 
     // The style on screen; grid while a surface style waits for layout editing to end.
-    DeckStyle active() const { return active_; }
+    DeckStyle active() const override { return active_; }
     QList<DeckStyle> availableStyles() const { return availableStyles_; }
     const std::map<DeckStyle, StyleSurface*>& surfaces() const { return surfaces_; }
 
@@ -86,11 +75,11 @@ public:
     // Once at launch, right after registration: follows the edit mode and the band settings
     // and applies the stored style.
     void start();
-    void handle(RouteEvent event);
+    void handle(RouteEvent event) override;
     void apply(DeckStyle style);
-    void popOut(DeckStyle style);
+    void popOut(DeckStyle style) override;
     // `address` names a folder tile on the current page.
-    void openFolder(const TileAddress& address);
+    void openFolder(const TileAddress& address) override;
     bool showsTiles() const;
     void toggleEditLayout();
     // A surface closed itself (Escape, a click outside, a tile that ran). Its compact band's
@@ -106,9 +95,6 @@ public:
     void setEditModeHooks(EditModeHooks hooks) { editMode_ = std::move(hooks); }
     void setFolderHooks(FolderHooks hooks) { folders_ = std::move(hooks); }
     void setBandHooks(BandHooks hooks) { band_ = std::move(hooks); }
-
-signals:
-    void activeChanged();
 
 private:
     void setActive(DeckStyle style);

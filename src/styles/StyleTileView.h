@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/ShortcutDropCue.h"
+#include "deck/ShortcutDropCue.h"
 #include "model/Tile.h"
 
 #include <QGraphicsObject>

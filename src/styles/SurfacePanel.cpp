@@ -1,7 +1,7 @@
 #include "styles/SurfacePanel.h"
 
-#include "app/DesktopPanelController.h"
 #include "deck/DeckScene.h"
+#include "deck/ScreenSpace.h"
 #include "platform/MemoryRelease.h"
 #include "platform/Services.h"
 #include "platform/WindowLevels.h"
@@ -163,12 +163,12 @@ void SurfacePanel::updateMask()
 
 void SurfacePanel::setFrame(const QRectF& frame)
 {
-    setGeometry(DesktopPanelController::toQt(frame));
+    setGeometry(ScreenSpace::toQt(frame));
 }
 
 QRectF SurfacePanel::frame() const
 {
-    return DesktopPanelController::fromQt(geometry());
+    return ScreenSpace::fromQt(geometry());
 }
 
 void SurfacePanel::showEvent(QShowEvent* event)

@@ -1,7 +1,7 @@
 #include "styles/SurfaceServices.h"
 
 #include "actions/HotKeyCenter.h"
-#include "app/DesktopPanelController.h"
+#include "deck/ScreenSpace.h"
 #include "platform/OutsidePresses.h"
 #include "platform/Services.h"
 
@@ -212,7 +212,7 @@ QScreen* surfaceScreen(const std::optional<QString>& stored)
 
 QPointF pointer()
 {
-    return DesktopPanelController::fromQt(QRect(QCursor::pos(), QSize(1, 1))).topLeft();
+    return ScreenSpace::fromQt(QRect(QCursor::pos(), QSize(1, 1))).topLeft();
 }
 
 int primaryIndex()

@@ -1,13 +1,13 @@
 #include "sync/DeckCommands.h"
 
 #include "actions/AppActivator.h"
+#include "deck/CommandUi.h"
 #include "model/DeckSettings.h"
 #include "model/Tile.h"
 #include "platform/Log.h"
 #include "platform/LoginItem.h"
 #include "platform/Services.h"
 #include "platform/WindowSystem.h"
-#include "sync/CommandUi.h"
 #include "sync/DateText.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
+#include "deck/CommandUi.h"
 #include "model/TileWalk.h"
 #include "sync/CloudDeck.h"
-#include "sync/CommandUi.h"
 #include "sync/DateText.h"
 #include "sync/DeckCommands.h"
 

@@ -1,6 +1,6 @@
+#include "deck/CommandUi.h"
 #include "model/StarterPage.h"
 #include "model/TileStore.h"
-#include "sync/CommandUi.h"
 #include "sync/DeckCommands.h"
 #include "sync/DeckTransfer.h"
 

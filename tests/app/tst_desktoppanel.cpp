@@ -1,6 +1,7 @@
 // The desktop panel: where it goes (clamp, saved frame, default place), its level among the
 // windows while at rest and summoned, and the compact collapse to the chip and back.
 #include "app/DesktopPanelController.h"
+#include "app/HookWiring.h"
 #include "band/AccessoryBandView.h"
 #include "deck/DealEngine.h"
 #include "deck/EditModeState.h"
@@ -57,7 +58,12 @@ class TestDesktopPanel : public QObject {
     QRect windowGeometry() const { return panel_->window()->geometry(); }
 
 private slots:
-    void initTestCase() { env_ = std::make_unique<TestEnvironment>(); }
+    void initTestCase()
+    {
+        env_ = std::make_unique<TestEnvironment>();
+        // The deck shows the list style as in the run.
+        HookWiring::install();
+    }
     void init()
     {
         auto levels = std::make_unique<platform::FakeWindowLevels>();
@@ -360,6 +366,7 @@ private slots:
         styles.appendAvailableStyle(DeckStyle::list);
         styles.apply(DeckStyle::grid);
         AccessoryBandView::installInDeck();
+        DesktopPanelController::shared().setMeasure(&AccessoryBandView::panelSize);
         DesktopPanelController& shared = DesktopPanelController::shared();
         shared.showPanel();
         auto deckSize = [&shared] {

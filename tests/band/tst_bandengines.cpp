@@ -175,7 +175,7 @@ private slots:
         RailSurface rail;
         StyleCoordinator coordinator;
         coordinator.register_(&rail, DeckStyle::rail);
-        BandEngines::installHooks(coordinator);
+        coordinator.setBandHooks(BandEngines::hooks());
         coordinator.start();
         // The rail shows four buttons and the meeting: the fifth button's engine stays off.
         QCOMPARE(coordinator.active(), DeckStyle::rail);

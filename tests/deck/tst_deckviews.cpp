@@ -1,6 +1,8 @@
 // The desktop deck's views: page dots and arrows, the strip's choice, the open folder's grid
 // and bar, the deck menu and its delete question, the glass colours and the chip.
 #include "support/DeckFixtures.h"
+#include "app/HookWiring.h"
+#include "deck/CommandUi.h"
 #include "deck/DeckControls.h"
 #include "deck/DeckGlass.h"
 #include "deck/DeckScene.h"
@@ -20,7 +22,6 @@
 #include "model/TileStore.h"
 #include "platform/UserDefaults.h"
 #include "styles/StyleCoordinator.h"
-#include "sync/CommandUi.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -115,6 +116,8 @@ class TestDeckViews : public QObject {
 private slots:
     void initTestCase()
     {
+        // The deck shows the list style as in the run.
+        HookWiring::install();
         env_ = std::make_unique<TestEnvironment>();
         CommandUi::setRunners({[this](QMessageBox& box) -> QAbstractButton* {
                                    alerts_.append(box.text() + QStringLiteral(" | ") + box.informativeText());

@@ -1,10 +1,11 @@
 // The tile cell: its derived values as tables, press/click/drag sequences on an offscreen
 // scene, the hover tooltip, the drag highlights and a rendered probe of the unread badge.
 #include "support/DeckFixtures.h"
-#include "actions/ShortcutDropCue.h"
+#include "app/HookWiring.h"
 #include "deck/DeckScene.h"
 #include "deck/DockBadges.h"
 #include "deck/EditModeState.h"
+#include "deck/ShortcutDropCue.h"
 #include "deck/TileHoverState.h"
 #include "deck/TileMouseLayer.h"
 #include "deck/TileView.h"
@@ -79,6 +80,8 @@ class TestTileView : public QObject {
 private slots:
     void initTestCase()
     {
+        // The tiles reach the editor as in the run.
+        HookWiring::install();
         env_ = std::make_unique<TestEnvironment>();
         platform::installService<platform::Sounds>(std::make_unique<platform::FakeSounds>());
         platform::installService<platform::Motion>(std::make_unique<platform::FakeMotion>(false));

@@ -127,6 +127,7 @@ private slots:
         DeckSettings::shared().setShowBand(true);
         DeckSettings::shared().setBandModules(DeckSettings::defaultBandModules());
         AccessoryBandView::installInDeck();
+        DesktopPanelController::shared().setMeasure(&AccessoryBandView::panelSize);
         DesktopPanelController::shared().showPanel();
         QWidget* window = DesktopPanelController::shared().window();
         QVERIFY(window);

@@ -1,12 +1,12 @@
 // Export and import through the real file panels and alerts, driven with xdotool on the test
 // desktop; the import's trust warning is saved as a screenshot.
+#include "deck/CommandUi.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeFavoriteApps.h"
 #include "support/DeckFixtures.h"
 #include "support/TestEnvironment.h"
-#include "sync/CommandUi.h"
 #include "sync/DeckCommands.h"
 #include "sync/DeckTransfer.h"
 

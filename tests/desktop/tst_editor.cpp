@@ -4,6 +4,7 @@
 // $EDITOR_SHOTS when that is set.
 #include "ToolProcess.h"
 
+#include "app/HookWiring.h"
 #include "deck/DeckScene.h"
 #include "deck/TileView.h"
 #include "editor/EditorWindow.h"
@@ -93,6 +94,8 @@ class TestDesktopEditor : public QObject {
 private slots:
     void initTestCase()
     {
+        // The tiles reach the editor as in the run.
+        HookWiring::install();
         env_ = std::make_unique<TestEnvironment>();
         platform::installService<platform::MusicPlayer>(std::make_unique<platform::FakeMusicPlayer>());
         DeckSettings::shared().setGridColumns(3);

@@ -6,6 +6,7 @@
 #include "actions/DeckHotKeys.h"
 #include "actions/HotKeyCenter.h"
 #include "app/DesktopPanelController.h"
+#include "app/HookWiring.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
@@ -38,6 +39,8 @@ private slots:
     void initTestCase()
     {
         env = std::make_unique<TestEnvironment>();
+        // The settings reach the deck's window as in the run.
+        HookWiring::install();
         platform::installService<platform::FavoriteApps>(std::make_unique<platform::FakeFavoriteApps>());
         TileStore::shared();
         DeckHotKeys::setActions({[this] { ++toggles; }, [this](DeckStyle style) { popOuts.append(style); }, {}, {}});

@@ -5,6 +5,7 @@
 #include "ToolProcess.h"
 
 #include "support/DeckFixtures.h"
+#include "app/HookWiring.h"
 #include "deck/DeckScene.h"
 #include "editor/EditorWindowController.h"
 #include "model/DeckSettings.h"
@@ -57,6 +58,8 @@ class TestDesktopSurfaces : public QObject {
 private slots:
     void initTestCase()
     {
+        // The tiles reach the editor as in the run.
+        HookWiring::install();
         env_ = std::make_unique<TestEnvironment>();
         DeckSettings::shared().setGridColumns(3);
         DeckSettings::shared().setGridRows(3);

@@ -2,13 +2,13 @@
 // their frame, and never left minimised although openbox offers minimise from its own menu.
 #include "DesktopWindows.h"
 
-#include "app/ShortcutsWindowController.h"
 #include "editor/EditorWindow.h"
 #include "editor/EditorWindowController.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeFavoriteApps.h"
 #include "settings/SettingsWindowController.h"
+#include "settings/ShortcutsWindowController.h"
 #include "support/TestEnvironment.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 // The editor's state on a deck in a temporary folder: opening, the actions and icons it builds,
 // where Save writes, the folder question, presets, the album search, titles and picker items.
-#include "actions/TileActivation.h"
 #include "deck/DeckColor.h"
+#include "deck/TileActivation.h"
 #include "editor/EditorState.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"

@@ -1,4 +1,4 @@
-#include "band/BandModule.h"
+#include "model/BandModule.h"
 #include "model/DeckOptions.h"
 
 #include <QSet>

@@ -1,3 +1,4 @@
+#include "deck/CommandUi.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeFavoriteApps.h"
@@ -7,7 +8,6 @@
 #include "settings/SettingsHooks.h"
 #include "support/DeckFixtures.h"
 #include "support/TestEnvironment.h"
-#include "sync/CommandUi.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,6 +2,7 @@
 // area starts, clicks on every kind of line, the deck switching between grid and list, and
 // rendered probes of keycaps, an open folder and the scrolled area.
 #include "support/DeckFixtures.h"
+#include "app/HookWiring.h"
 #include "deck/DeckLayout.h"
 #include "deck/DeckScene.h"
 #include "deck/DeckView.h"
@@ -120,6 +121,8 @@ class TestList : public QObject {
 private slots:
     void initTestCase()
     {
+        // The tiles reach the editor, and the deck shows the list style, as in the run.
+        HookWiring::install();
         env_ = std::make_unique<TestEnvironment>();
         platform::installService<platform::Sounds>(std::make_unique<platform::FakeSounds>());
         platform::installService<platform::LauncherBadges>(std::make_unique<platform::FakeLauncherBadges>());

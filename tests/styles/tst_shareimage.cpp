@@ -7,6 +7,7 @@
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 #include "app/DesktopPanelController.h"
+#include "app/HookWiring.h"
 #include "deck/DeckScene.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
@@ -176,6 +177,8 @@ private slots:
         TileStore::shared().setPages({page({app("Mail"), folderOfApps("Work", {"Notes", "Terminal"}), app("Files"),
                                             app("Music")})});
         TileStore::shared().setCurrentPage(0);
+        // The deck's picture is taken where the desktop panel's window stands.
+        HookWiring::install();
     }
     void init()
     {

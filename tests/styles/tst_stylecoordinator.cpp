@@ -1,6 +1,6 @@
-#include "band/BandModule.h"
 #include "deck/EditModeState.h"
 #include "deck/FaceCache.h"
+#include "model/BandModule.h"
 #include "model/DeckSettings.h"
 #include "styles/StyleCoordinator.h"
 #include "support/TestEnvironment.h"

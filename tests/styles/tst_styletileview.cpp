@@ -1,6 +1,7 @@
 // The surfaces' tile cell: rendered probes at rest, pressed, pressed under Reduce Motion and
 // under a file drag; drops only on the current page; clicks in the scene's folder host.
 #include "support/DeckFixtures.h"
+#include "app/HookWiring.h"
 #include "deck/DeckScene.h"
 #include "deck/DockBadges.h"
 #include "deck/EditModeState.h"
@@ -95,6 +96,8 @@ class TestStyleTileView : public QObject {
 private slots:
     void initTestCase()
     {
+        // The tiles reach the editor as in the run.
+        HookWiring::install();
         env_ = std::make_unique<TestEnvironment>();
         platform::installService<platform::Sounds>(std::make_unique<platform::FakeSounds>());
         platform::installService<platform::LauncherBadges>(std::make_unique<platform::FakeLauncherBadges>());

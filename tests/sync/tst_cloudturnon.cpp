@@ -1,3 +1,4 @@
+#include "deck/CommandUi.h"
 #include "model/DeckFormat.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
@@ -8,7 +9,6 @@
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "sync/CloudDeck.h"
-#include "sync/CommandUi.h"
 #include "sync/DateText.h"
 #include "sync/DeckCommands.h"
 

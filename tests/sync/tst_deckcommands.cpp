@@ -1,14 +1,14 @@
+#include "deck/CommandUi.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/fake/FakeFavoriteApps.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakeWindowSystem.h"
-#include "sync/DateText.h"
 #include "support/DeckFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
-#include "sync/CommandUi.h"
+#include "sync/DateText.h"
 #include "sync/DeckCommands.h"
 
 #include <QAbstractButton>

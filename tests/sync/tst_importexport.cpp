@@ -1,3 +1,4 @@
+#include "deck/CommandUi.h"
 #include "model/DeckFormat.h"
 #include "model/DeckSettings.h"
 #include "model/StarterPage.h"
@@ -10,7 +11,6 @@
 #include "support/NamedPipe.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
-#include "sync/CommandUi.h"
 #include "sync/DeckCommands.h"
 #include "sync/DeckTransfer.h"
 

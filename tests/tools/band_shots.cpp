@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     if (argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("panel")) {
         settings.setBandModules(DeckSettings::defaultBandModules());
         AccessoryBandView::installInDeck();
+        DesktopPanelController::shared().setMeasure(&AccessoryBandView::panelSize);
         DesktopPanelController::shared().showPanel();
         const QString path = QString::fromLocal8Bit(argv[2]);
         QTimer::singleShot(2500, &app, [path] { QGuiApplication::primaryScreen()->grabWindow(0).save(path); });

@@ -3,6 +3,7 @@
 // the grid style again) into the folder given, summoned above a window; with a second
 // argument, without that window.
 #include "app/DesktopPanelController.h"
+#include "app/HookWiring.h"
 #include "deck/DeckView.h"
 #include "deck/FolderState.h"
 #include "deck/PanelRootView.h"
@@ -55,7 +56,7 @@ void shoot(const QString& folder, const QString& name)
 ListStyleView* list()
 {
     auto* root = qobject_cast<PanelRootView*>(DesktopPanelController::shared().window()->findChild<PanelRootView*>());
-    return root && root->deck() ? root->deck()->list() : nullptr;
+    return root && root->deck() ? qobject_cast<ListStyleView*>(root->deck()->list()) : nullptr;
 }
 
 }  // namespace
@@ -86,6 +87,7 @@ int main(int argc, char* argv[])
         other.show();
     wait(300);
 
+    HookWiring::install();
     StyleCoordinator& styles = StyleCoordinator::shared();
     styles.appendAvailableStyle(DeckStyle::list);
     DesktopPanelController::shared().connectStyleCoordinator(styles);

@@ -1,8 +1,8 @@
-#include "actions/TileDrop.h"
+#include "deck/TileDrop.h"
 
 #include "actions/ActionRunner.h"
-#include "actions/TileActivation.h"
 #include "deck/EditModeState.h"
+#include "deck/TileActivation.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"

@@ -1,8 +1,7 @@
-#include "actions/TileContextMenu.h"
+#include "deck/TileContextMenu.h"
 
 #include "actions/MusicBridge.h"
-#include "actions/TileActivation.h"
-#include "editor/EditorWindowController.h"
+#include "deck/TileActivation.h"
 #include "model/FolderOps.h"
 #include "model/TileStore.h"
 
@@ -94,13 +93,13 @@ void perform(Item item, const TileAddress& address)
     case Item::divider:
         break;
     case Item::editTile:
-        EditorWindowController::show(address);
+        TileActivation::openEditor(address);
         break;
     case Item::newFolder: {
         Pages pages = store.pages();
         FolderOps::makeFolder(pages, address, QString());
         store.setPages(pages);
-        EditorWindowController::show(address);
+        TileActivation::openEditor(address);
         break;
     }
     case Item::moveOutOfFolder:

@@ -4,6 +4,7 @@
 #include "model/Tile.h"
 
 #include <QString>
+#include <functional>
 
 // What a click on a tile does, in every style: open its folder, open the editor, or run it.
 namespace TileActivation {
@@ -17,6 +18,12 @@ void activate(const TileAddress& address, FolderHost host);
 
 // The click sound, when the preference is on.
 void playClickSound();
+
+// Opens the tile editor for the exact address: the editor's window, which start-up installs
+// (the editor sits above the deck). Empty: nothing opens.
+using EditorOpener = std::function<void(const TileAddress&)>;
+void setEditorOpener(EditorOpener opener);
+void openEditor(const TileAddress& address);
 
 }  // namespace TileActivation
 

@@ -1,4 +1,4 @@
-#include "sync/CommandUi.h"
+#include "deck/CommandUi.h"
 
 #include <QApplication>
 #include <QDialog>

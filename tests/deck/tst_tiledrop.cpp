@@ -1,8 +1,8 @@
 // Files dropped on tile slots: what each kind of slot makes of them, the first-item rule, the
 // application rule, the full folder's beep, and a shortcut run with every dropped file.
 #include "support/DeckFixtures.h"
-#include "actions/TileDrop.h"
 #include "deck/EditModeState.h"
+#include "deck/TileDrop.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"

@@ -1,4 +1,4 @@
-#include "actions/ShortcutDropCue.h"
+#include "deck/ShortcutDropCue.h"
 
 #include "deck/TileHoverState.h"
 

@@ -1,7 +1,8 @@
 // The tile context menu: its items per kind of slot, and what the items do to the deck.
 #include "support/DeckFixtures.h"
-#include "actions/TileActivation.h"
-#include "actions/TileContextMenu.h"
+#include "app/HookWiring.h"
+#include "deck/TileActivation.h"
+#include "deck/TileContextMenu.h"
 #include "editor/EditorWindowController.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
@@ -30,6 +31,8 @@ class TestTileContextMenu : public QObject {
 private slots:
     void initTestCase()
     {
+        // The tiles reach the editor as in the run.
+        HookWiring::install();
         env_ = std::make_unique<TestEnvironment>();
         EditorWindowController::setOpener([this](const TileAddress& address) { edited_.append(address); });
         TileContextMenu::setConfirm([this](int count) {

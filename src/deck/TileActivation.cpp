@@ -1,15 +1,34 @@
-#include "actions/TileActivation.h"
+#include "deck/TileActivation.h"
 
 #include "actions/ActionRunner.h"
 #include "actions/TileStateProvider.h"
 #include "deck/EditModeState.h"
-#include "editor/EditorWindowController.h"
 #include "model/DeckSettings.h"
 #include "model/TileStore.h"
 #include "platform/Services.h"
 #include "platform/Sounds.h"
 
 namespace TileActivation {
+namespace {
+
+EditorOpener& editorOpener()
+{
+    static EditorOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+void setEditorOpener(EditorOpener opener)
+{
+    editorOpener() = std::move(opener);
+}
+
+void openEditor(const TileAddress& address)
+{
+    if (editorOpener())
+        editorOpener()(address);
+}
 
 void activate(const TileAddress& address, FolderHost host)
 {
@@ -19,7 +38,7 @@ void activate(const TileAddress& address, FolderHost host)
         return;
     }
     if (!tile.action || EditModeState::shared().isEditing()) {
-        EditorWindowController::show(address);
+        openEditor(address);
         return;
     }
     playClickSound();

@@ -1,9 +1,10 @@
 // What a click on a tile does: open its folder, open the editor, or click and run; and the
 // folder warning sentence.
-#include "actions/TileActivation.h"
 #include "actions/TileStateProvider.h"
+#include "app/HookWiring.h"
 #include "deck/EditModeState.h"
 #include "deck/FolderState.h"
+#include "deck/TileActivation.h"
 #include "editor/EditorWindowController.h"
 #include "model/DeckSettings.h"
 #include "model/StarterPage.h"
@@ -75,6 +76,8 @@ class TestTileActivation : public QObject {
 private slots:
     void initTestCase()
     {
+        // The tiles reach the editor as in the run.
+        HookWiring::install();
         env_ = std::make_unique<TestEnvironment>();
         auto audio = std::make_unique<CountingAudio>();
         audio_ = audio.get();

@@ -1,4 +1,4 @@
-#include "app/ShortcutsWindowController.h"
+#include "settings/ShortcutsWindowController.h"
 
 #include <QApplication>
 #include <QFrame>
