@@ -31,3 +31,16 @@ public:
 signals:
     void activeChanged();
 };
+
+// Follows whichever router is the shared one, one made known later included, so that what is
+// built before the coordinator still follows the style.
+class StyleRoute : public QObject {
+    Q_OBJECT
+
+public:
+    static StyleRoute& shared();
+
+signals:
+    // The style on show changed, or a router became the shared one.
+    void activeChanged();
+};

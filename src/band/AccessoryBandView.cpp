@@ -58,13 +58,20 @@ AccessoryBandView::Engines AccessoryBandView::defaultEngines()
 }
 
 AccessoryBandView::AccessoryBandView(double deckWidth, QGraphicsItem* parent)
-    : AccessoryBandView(deckWidth, defaultEngines(), StyleRouter::shared(), parent)
+    : AccessoryBandView(deckWidth, defaultEngines(), nullptr, true, parent)
 {
 }
 
 AccessoryBandView::AccessoryBandView(double deckWidth, Engines engines, StyleRouter* styles,
                                      QGraphicsItem* parent)
-    : QGraphicsObject(parent), deckWidth_(deckWidth), engines_(std::move(engines)), styles_(styles)
+    : AccessoryBandView(deckWidth, std::move(engines), styles, false, parent)
+{
+}
+
+AccessoryBandView::AccessoryBandView(double deckWidth, Engines engines, StyleRouter* styles, bool followsShared,
+                                     QGraphicsItem* parent)
+    : QGraphicsObject(parent), deckWidth_(deckWidth), engines_(std::move(engines)), styles_(styles),
+      followsShared_(followsShared)
 {
     setAcceptedMouseButtons(Qt::NoButton);
     rebuild();
@@ -73,12 +80,10 @@ AccessoryBandView::AccessoryBandView(double deckWidth, Engines engines, StyleRou
         rebuild();
         resync();
     });
-    if (styles_) {
-        connect(styles_, &StyleRouter::activeChanged, this, [this] {
-            if (shown_ && !removed_ && deckWindowActive())
-                startBand();
-        });
-    }
+    if (followsShared_)
+        connect(&StyleRoute::shared(), &StyleRoute::activeChanged, this, &AccessoryBandView::styleChanged);
+    else if (styles_)
+        connect(styles_, &StyleRouter::activeChanged, this, &AccessoryBandView::styleChanged);
     if (scene())
         shown();
 }
@@ -164,8 +169,15 @@ bool AccessoryBandView::isStatic() const
 
 bool AccessoryBandView::deckWindowActive() const
 {
+    const StyleRouter* styles = followsShared_ ? StyleRouter::shared() : styles_;
     // Without a coordinator the style is the grid, as a coordinator starts.
-    return DeckStyles::usesDeckWindow(styles_ ? styles_->active() : DeckStyle::grid);
+    return DeckStyles::usesDeckWindow(styles ? styles->active() : DeckStyle::grid);
+}
+
+void AccessoryBandView::styleChanged()
+{
+    if (shown_ && !removed_ && deckWindowActive())
+        startBand();
 }
 
 void AccessoryBandView::shown()

@@ -29,7 +29,8 @@ public:
     static Engines defaultEngines();
 
     // `deckWidth`: the width of one page of tiles. The strip is shown once it is in a scene.
-    // `styles`: the style coordinator it follows; by default the shared one.
+    // `styles`: the style coordinator it follows; by default the shared one, also when that is
+    // made known after the strip.
     explicit AccessoryBandView(double deckWidth, QGraphicsItem* parent = nullptr);
     AccessoryBandView(double deckWidth, Engines engines, StyleRouter* styles, QGraphicsItem* parent = nullptr);
     ~AccessoryBandView() override;
@@ -70,11 +71,14 @@ private:
     void startBand();
     void resync();
     bool isStatic() const;
+    AccessoryBandView(double deckWidth, Engines engines, StyleRouter* styles, bool followsShared, QGraphicsItem* parent);
     bool deckWindowActive() const;
+    void styleChanged();
 
     double deckWidth_;
     Engines engines_;
     StyleRouter* styles_;
+    bool followsShared_;
     QList<BandModuleView*> cells_;
     bool shown_ = false;
     bool removed_ = false;

@@ -340,6 +340,12 @@ void PageDot::setRenamePage(std::function<void(int index)> rename)
     renamePage() = std::move(rename);
 }
 
+void PageDot::rename(int index)
+{
+    if (renamePage())
+        renamePage()(index);
+}
+
 void PageDot::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
     QMenu menu;
@@ -347,10 +353,7 @@ void PageDot::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
     const int index = index_;
     if (menu.exec(event->screenPos()) == rename) {
         // After the menu has gone, so the dialog does not run inside its event loop.
-        QTimer::singleShot(0, qApp, [index] {
-            if (renamePage())
-                renamePage()(index);
-        });
+        QTimer::singleShot(0, qApp, [index] { PageDot::rename(index); });
     }
     event->accept();
 }

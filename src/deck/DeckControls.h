@@ -132,6 +132,8 @@ public:
     // What the menu's "Rename Page…" runs: the page commands' dialog, which start-up installs.
     // Empty does nothing.
     static void setRenamePage(std::function<void(int index)> rename);
+    // Runs what the menu's "Rename Page…" runs, for page `index`.
+    static void rename(int index);
     int index() const { return index_; }
     // The dot's padded frame in the deck's tooltip space; empty while not in a deck.
     QRectF frameInDeck() const;

@@ -131,7 +131,9 @@ void DeckView::setListSlot(ListSlot slot)
 bool DeckView::showsList()
 {
     const StyleRouter* styles = StyleRouter::shared();
-    return listSlot().make && styles && styles->active() == DeckStyle::list && !EditModeState::shared().isEditing();
+    const ListSlot& slot = listSlot();
+    return slot.make && slot.height && styles && styles->active() == DeckStyle::list
+           && !EditModeState::shared().isEditing();
 }
 
 DeckLayout::Metrics DeckView::currentMetrics()
@@ -214,8 +216,7 @@ DeckView::DeckView(QGraphicsItem* parent) : QGraphicsObject(parent), metrics_(De
             StarterHint::dismiss();
         applyStyle();
     });
-    if (StyleRouter* styles = StyleRouter::shared())
-        connect(styles, &StyleRouter::activeChanged, this, &DeckView::applyStyle);
+    connect(&StyleRoute::shared(), &StyleRoute::activeChanged, this, &DeckView::applyStyle);
     connect(&TileHoverState::shared(), &TileHoverState::tipChanged, this, &DeckView::tipChanged);
     connect(&EditModeState::shared(), &EditModeState::dragSourceIndexChanged, this, &DeckView::dragChanged);
     connect(&EditModeState::shared(), &EditModeState::dragLocationChanged, this, &DeckView::dragChanged);
@@ -235,13 +236,16 @@ void DeckView::applyStyle()
         dropTip();
     if (list && !list_) {
         list_ = listSlot().make(metrics_.pageWidth(), metrics_.columns * metrics_.rows, this, [this] { applyStyle(); });
-        list_->setPos(pad, pad);
+        if (list_)
+            list_->setPos(pad, pad);
     } else if (!list && list_) {
         delete list_;
         list_ = nullptr;
     }
-    pageArea_->setVisible(!list);
-    metrics_.listHeight = list ? listSlot().height(int(TileStore::shared().pages().size()), metrics_.columns * metrics_.rows) : 0;
+    // A slot that made no list leaves the pages on show.
+    const bool listShown = list_ != nullptr;
+    pageArea_->setVisible(!listShown);
+    metrics_.listHeight = listShown ? listSlot().height(int(TileStore::shared().pages().size()), metrics_.columns * metrics_.rows) : 0;
     const QSizeF size = DeckLayout::fittingSize(metrics_);
     if (size != size_) {
         prepareGeometryChange();

@@ -6,7 +6,7 @@
 class QWidget;
 
 // The desktop panel's window as the folders between the deck and the application reach it
-// (sharing the deck, resetting its place): the panel's controller installs these at start.
+// (sharing the deck, resetting its place): start-up installs these from the panel's controller.
 // Empty: no window, a zero size, nothing saved.
 namespace PanelWindow {
 

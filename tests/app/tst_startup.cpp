@@ -2,7 +2,11 @@
 #include "app/AppDelegate.h"
 #include "app/DesktopPanelController.h"
 #include "app/SingleInstance.h"
+#include "deck/CommandUi.h"
+#include "deck/DeckControls.h"
 #include "deck/DeckView.h"
+#include "deck/PanelWindow.h"
+#include "deck/TileActivation.h"
 #include "deck/EditModeState.h"
 #include "editor/EditorWindowController.h"
 #include "model/DeckFormat.h"
@@ -20,6 +24,7 @@
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -756,6 +761,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done, 10'000);
         QCOMPARE(TileStore::shared().pages().at(0).at(0).label, QStringLiteral("Remote"));
         cloud.turnOff();
+    }
+
+    // The deck reaches the windows above it only through what start-up installs: without it a
+    // click on an empty slot, the list style and a page's rename would quietly do nothing.
+    void startUpWiresTheDeckToTheWindowsAboveIt()
+    {
+        AppDelegate::wireServices();
+        TileStore::shared().replace({page({app(QStringLiteral("A"))})}, {});
+
+        TileActivation::activate(TileAddress{0, 1, std::nullopt}, FolderHost::deck);
+        QVERIFY(EditorWindowController::isOpen());
+        EditorWindowController::dismiss();
+
+        QVERIFY(!PanelWindow::expandedSize().isEmpty());
+        QCOMPARE(PanelWindow::expandedSize(), DesktopPanelController::shared().expandedSize());
+        QCOMPARE(PanelWindow::window(), DesktopPanelController::shared().window());
+
+        StyleCoordinator& styles = StyleCoordinator::shared();
+        if (!styles.availableStyles().contains(DeckStyle::list))
+            styles.appendAvailableStyle(DeckStyle::list);
+        styles.apply(DeckStyle::list);
+        const auto backToGrid = qScopeGuard([&styles] { styles.apply(DeckStyle::grid); });
+        QVERIFY(DeckView::showsList());
+        QVERIFY(DeckView::currentMetrics().listHeight > 0);
+
+        CommandUi::Runners runners;
+        runners.dialog = [](QDialog& dialog) {
+            auto* field = dialog.findChild<QLineEdit*>();
+            if (!field)
+                return int(QDialog::Rejected);
+            field->setText(QStringLiteral("Work"));
+            return int(QDialog::Accepted);
+        };
+        CommandUi::setRunners(runners);
+        const auto resetRunners = qScopeGuard([] { CommandUi::resetRunners(); });
+        PageDot::rename(0);
+        QCOMPARE(TileStore::shared().pageNames().value(0), std::optional<QString>(QStringLiteral("Work")));
     }
 
     void quitSavesThePendingEdit()

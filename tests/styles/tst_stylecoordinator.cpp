@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -219,6 +220,29 @@ private slots:
 
     // The faces a surface style drew go when another style takes over; those drawn before it
     // (the deck's own) stay, and so do the faces of a style that shows the deck window.
+    // What is built before the run's coordinator exists follows it once it is made known, and
+    // no coordinator that has been replaced.
+    void theRouteFollowsWhicheverCoordinatorIsShared()
+    {
+        StyleRouter* before = StyleRouter::shared();
+        const auto restore = qScopeGuard([before] { StyleRouter::setShared(before); });
+        StyleCoordinator first;
+        StyleCoordinator second;
+        first.appendAvailableStyle(DeckStyle::list);
+        QSignalSpy route(&StyleRoute::shared(), &StyleRoute::activeChanged);
+
+        StyleRouter::setShared(&first);
+        QCOMPARE(route.count(), 1);
+        first.apply(DeckStyle::list);
+        QCOMPARE(StyleRouter::shared()->active(), DeckStyle::list);
+        QCOMPARE(route.count(), 2);
+
+        StyleRouter::setShared(&second);
+        QCOMPARE(route.count(), 3);
+        first.apply(DeckStyle::grid);
+        QCOMPARE(route.count(), 3);
+    }
+
     void facesOfASurfaceStyleGoWithIt()
     {
         FaceCache& faces = FaceCache::shared();
