@@ -4,16 +4,67 @@
 #include "platform/Services.h"
 #include "platform/SystemControls.h"
 
+#include <QMutex>
 #include <QThreadPool>
+
+#include <deque>
+#include <functional>
 
 namespace SystemActions {
 
 namespace {
 
+// Commands reach the system in the order they were pressed: two quick volume steps or mute
+// toggles on separate pool threads could land the other way round, or read the same state and
+// undo each other. One drain task at a time runs them on the shared pool, so waiting for the
+// pool still waits for every command.
+class InOrder {
+public:
+    void post(std::function<void()> command)
+    {
+        {
+            QMutexLocker lock(&mutex_);
+            queue_.push_back(std::move(command));
+            if (draining_)
+                return;
+            draining_ = true;
+        }
+        QThreadPool::globalInstance()->start([this] { drain(); });
+    }
+
+private:
+    void drain()
+    {
+        for (;;) {
+            std::function<void()> command;
+            {
+                QMutexLocker lock(&mutex_);
+                if (queue_.empty()) {
+                    draining_ = false;
+                    return;
+                }
+                command = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            command();
+        }
+    }
+
+    QMutex mutex_;
+    std::deque<std::function<void()>> queue_;
+    bool draining_ = false;
+};
+
+InOrder& commands()
+{
+    static InOrder queue;
+    return queue;
+}
+
 void inBackground(void (*command)(platform::SystemControls&))
 {
     platform::SystemControls* controls = &platform::service<platform::SystemControls>();
-    QThreadPool::globalInstance()->start([controls, command] { command(*controls); });
+    commands().post([controls, command] { command(*controls); });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "band/BandCells.h"
 
+#include "actions/SystemActionRunner.h"
 #include "band/BandClock.h"
 #include "band/BandDateFormat.h"
 #include "band/BandLayout.h"
@@ -19,8 +20,6 @@
 #include "deck/Materials.h"
 #include "deck/TileHoverState.h"
 #include "model/DeckSettings.h"
-#include "platform/Services.h"
-#include "platform/SystemControls.h"
 #include "platform/Text.h"
 
 #include <QFontMetricsF>
@@ -29,7 +28,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QThreadPool>
 
 namespace {
 
@@ -136,16 +134,10 @@ private:
     std::function<void()> action_;
 };
 
-// Fire and forget on the pool: the command's outcome is never shown.
+// Fire and forget, in order with the tiles' own volume steps; the outcome is never shown.
 void volume(bool up)
 {
-    platform::SystemControls& controls = platform::service<platform::SystemControls>();
-    QThreadPool::globalInstance()->start([&controls, up] {
-        if (up)
-            controls.outputVolumeUp();
-        else
-            controls.outputVolumeDown();
-    });
+    SystemActions::run(up ? SystemAction::volumeUp : SystemAction::volumeDown);
 }
 
 // --- Switches -------------------------------------------------------------------------------

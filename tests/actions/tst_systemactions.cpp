@@ -69,6 +69,24 @@ private slots:
         QCOMPARE(windowSystem->calls().contains("requestAccess"), calls.isEmpty());
     }
 
+    // Quick presses land in the order they were made, or two steps and a mute could cross.
+    void commandsKeepTheirOrder()
+    {
+        auto fake = std::make_unique<platform::FakeSystemControls>();
+        auto* controls = fake.get();
+        platform::installService<platform::SystemControls>(std::move(fake));
+        QStringList expected;
+        for (int i = 0; i < 60; ++i) {
+            const SystemAction action = i % 3 == 0 ? SystemAction::volumeUp
+                : i % 3 == 1                       ? SystemAction::volumeDown
+                                                   : SystemAction::muteToggle;
+            SystemActions::run(action);
+            expected << (i % 3 == 0 ? "volumeUp" : i % 3 == 1 ? "volumeDown" : "mute");
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(controls->calls(), expected);
+    }
+
     void controlsRunOffTheMainThread()
     {
         auto* runner = platform::FakeProcessRunner::install();
