@@ -55,10 +55,11 @@ private:
     bool draining_ = false;
 };
 
+// Lives for the whole run: a drain still running as statics go must not find it gone.
 InOrder& commands()
 {
-    static InOrder queue;
-    return queue;
+    static InOrder* queue = new InOrder;
+    return *queue;
 }
 
 void inBackground(void (*command)(platform::SystemControls&))

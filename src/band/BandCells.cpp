@@ -134,12 +134,6 @@ private:
     std::function<void()> action_;
 };
 
-// Fire and forget, in order with the tiles' own volume steps; the outcome is never shown.
-void volume(bool up)
-{
-    SystemActions::run(up ? SystemAction::volumeUp : SystemAction::volumeDown);
-}
-
 // --- Switches -------------------------------------------------------------------------------
 
 void paintSwitch(QPainter* p, const QRectF& rect, const SwitchLook& look)
@@ -478,9 +472,9 @@ BandCellContent* makeBandCellContent(BandModule module, QGraphicsItem* parent)
         return view;
     }
     case BandModule::volumeDown:
-        return new TapModuleView(QStringLiteral("speaker.minus.fill"), [] { volume(false); }, parent);
+        return new TapModuleView(QStringLiteral("speaker.minus.fill"), [] { SystemActions::run(SystemAction::volumeDown); }, parent);
     case BandModule::volumeUp:
-        return new TapModuleView(QStringLiteral("speaker.plus.fill"), [] { volume(true); }, parent);
+        return new TapModuleView(QStringLiteral("speaker.plus.fill"), [] { SystemActions::run(SystemAction::volumeUp); }, parent);
     case BandModule::dateTime:
         return new DateTimeModuleView(parent);
     case BandModule::keepAwake: {
